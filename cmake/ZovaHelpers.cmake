@@ -1,0 +1,51 @@
+# Common compile settings and small helpers for the project's libraries, tests and benchmarks.
+
+set(ZOVA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers)
+if(ZOVA_WERROR)
+  list(APPEND ZOVA_WARNINGS -Werror)
+endif()
+
+if(ZOVA_FUZZ)
+  # Every library is instrumented for the fuzzers; the targets add the fuzzer driver.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(ZOVA_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# zova_library(NAME SOURCES ... [QT] [DEPS ...])
+# A static library of one subsystem. QT switches on moc for it.
+function(zova_library name)
+  cmake_parse_arguments(ARG "QT" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(${name} PRIVATE ${ZOVA_WARNINGS})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  if(ARG_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC OFF)
+  endif()
+endfunction()
+
+# zova_test(NAME SOURCES ... [QT] [DEPS ...] [ENV ...] [TIMEOUT s])
+# A GoogleTest program registered with CTest. QT tests run on the offscreen platform.
+function(zova_test name)
+  cmake_parse_arguments(ARG "QT" "TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  target_compile_options(${name} PRIVATE ${ZOVA_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Threads::Threads)
+  if(ARG_QT)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  else()
+    target_link_libraries(${name} PRIVATE GTest::gtest_main)
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set(env "ZOVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+          "ZOVA_FIXTURES_DIR=${PROJECT_SOURCE_DIR}/../shared/fixtures"
+          "QT_QPA_PLATFORM=offscreen" ${ARG_ENV})
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()

@@ -1,0 +1,74 @@
+#pragma once
+// The seam between CHidDevice and the place HID interfaces come from: the kernel's hidraw nodes,
+// or the in-process simulated bus used by the tests and the demo. A backend lists interface paths
+// (one per top-level collection) and opens a connection to the USB interface behind a path.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zova {
+
+struct HidAttributes {
+  uint16_t vendor_id = 0;
+  uint16_t product_id = 0;
+  uint16_t version = 0;  // bcdDevice
+};
+
+enum class HidOpenError { none, not_found, permission_denied, busy, bad_descriptor, io_error };
+
+enum class HidIoStatus { ok, timeout, aborted, failed };
+
+// Time-out meaning "wait until the report moves or the connection is aborted".
+inline constexpr int kHidInfinite = -1;
+
+// One open USB interface. Reports carry the report id in byte 0 when the interface uses ids.
+class HidConnection {
+ public:
+  virtual ~HidConnection() = default;
+
+  virtual HidAttributes attributes() const = 0;
+
+  // The report descriptor of the whole USB interface (every top-level collection).
+  virtual const std::vector<uint8_t>& report_descriptor() const = 0;
+
+  // Moves one whole report; `transferred` gets the byte count (0 unless ok).
+  virtual HidIoStatus read(uint8_t* buffer, size_t length, size_t& transferred, int timeout_ms) = 0;
+  virtual HidIoStatus write(const uint8_t* buffer, size_t length, size_t& transferred,
+                            int timeout_ms) = 0;
+
+  // Synchronous output report on the control pipe (the headset's lights use it).
+  virtual bool set_output_report(const uint8_t* buffer, size_t length) = 0;
+
+  // Wakes every pending read and write with `aborted`; every later read and write fails at once.
+  // Safe to call from any thread, any number of times.
+  virtual void abort() = 0;
+};
+
+class HidBackend {
+ public:
+  virtual ~HidBackend() = default;
+
+  // True when `path` names an interface of this backend.
+  virtual bool owns(std::string_view path) const = 0;
+
+  // Appends the paths of every present interface; false when the list could not be built.
+  virtual bool enumerate(std::vector<std::string>& paths) = 0;
+
+  virtual std::unique_ptr<HidConnection> open(std::string_view path, bool read_access,
+                                              bool write_access, bool exclusive,
+                                              HidOpenError& error) = 0;
+};
+
+// The backends CHidDevice uses, process-wide. By default only the hidraw backend; the demo and
+// the tests replace the list with the simulated bus.
+void set_hid_backends(std::vector<std::shared_ptr<HidBackend>> backends);
+std::vector<std::shared_ptr<HidBackend>> hid_backends();
+
+// The kernel's hidraw nodes.
+std::shared_ptr<HidBackend> hidraw_backend();
+
+}  // namespace zova

@@ -1,0 +1,43 @@
+#pragma once
+// Where the program finds its shipped data and keeps the user's data.
+//
+// Every root can be overridden by an environment variable so tests run on temporary folders:
+//   ZOVA_PROGRAM_DIR  folder holding skin/, Font/, DefaultData/ (default: folder of the executable)
+//   ZOVA_DATA_HOME    user data root           (default: $XDG_DATA_HOME or ~/.local/share)
+//   ZOVA_CONFIG_HOME  settings root            (default: $XDG_CONFIG_HOME or ~/.config)
+//   ZOVA_CACHE_HOME   cache root               (default: $XDG_CACHE_HOME or ~/.cache)
+//   ZOVA_RUNTIME_DIR  runtime folder (lock file, local socket) (default: $XDG_RUNTIME_DIR or /tmp)
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zova {
+
+inline constexpr std::string_view kProductName = "AT42 ZOVA";
+
+// Folder of the running executable (from /proc/self/exe), or the override.
+std::filesystem::path program_dir();
+
+// program_dir() / "DefaultData".
+std::filesystem::path default_data_dir();
+
+// program_dir() / "skin".
+std::filesystem::path skin_dir();
+
+// "<data home>/AT42 ZOVA", created when missing.
+std::filesystem::path product_data_dir();
+
+// "<data home>/AT42 ZOVA/<kind>" ("keyboard", "mouse", "MousePad", "HD"), created when missing.
+std::filesystem::path user_data_dir(std::string_view kind);
+
+// "<config home>/AT42 ZOVA" (not created: settings are created on their first write).
+std::filesystem::path config_dir();
+
+// "<cache home>/AT42 ZOVA", created when missing.
+std::filesystem::path cache_dir();
+
+// Folder for the lock file and the local socket of the single instance.
+std::filesystem::path runtime_dir();
+
+}  // namespace zova

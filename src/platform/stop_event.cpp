@@ -1,0 +1,33 @@
+#include "platform/stop_event.h"
+
+namespace zova {
+
+void ManualResetEvent::set() {
+  {
+    std::lock_guard lock(mutex_);
+    signalled_ = true;
+  }
+  changed_.notify_all();
+}
+
+void ManualResetEvent::reset() {
+  std::lock_guard lock(mutex_);
+  signalled_ = false;
+}
+
+bool ManualResetEvent::is_set() const {
+  std::lock_guard lock(mutex_);
+  return signalled_;
+}
+
+bool ManualResetEvent::wait_for(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [this] { return signalled_; });
+}
+
+void ManualResetEvent::wait() const {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return signalled_; });
+}
+
+}  // namespace zova

@@ -1,0 +1,44 @@
+// Process entry of AT42 ZOVA: a command-line mode when one is asked for, the window otherwise.
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/cli.h"
+
+namespace {
+
+int print_usage() {
+  std::printf("usage: zova [--demo] [MODE ARGS...]\n\n");
+  for (const zova::CliMode& mode : zova::cli_modes()) std::printf("  %s\n", mode.usage);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  zova::CliArgs args;
+  const zova::CliMode* chosen = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (chosen) {
+      args.rest.emplace_back(arg);
+    } else if (arg == "--demo") {
+      args.demo = true;
+    } else if (arg == "--help" || arg == "-h") {
+      return print_usage();
+    } else {
+      for (const zova::CliMode& mode : zova::cli_modes()) {
+        if (arg == mode.flag) chosen = &mode;
+      }
+      if (!chosen) {
+        std::fprintf(stderr, "zova: unknown argument %s (see --help)\n", argv[i]);
+        return 2;
+      }
+    }
+  }
+  if (chosen) return chosen->run(args);
+  std::fprintf(stderr, "zova: the main window is not built yet; see --help for what runs\n");
+  return 1;
+}

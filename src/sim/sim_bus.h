@@ -1,0 +1,88 @@
+#pragma once
+// The simulated HID bus: tests and the demo plug simulated USB interfaces into it and pull them
+// out again. It is a HidBackend, so everything above CHidDevice works on it unchanged.
+//
+// Paths look like the hidraw ones, one per top-level collection of the interface's descriptor:
+//   "sim:<name>#vid_320f&pid_5055&mi_01&col04"   ("&colNN" only when there are several).
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "device/hid/hid_backend.h"
+
+namespace zova::sim {
+
+struct SimInterfaceSpec {
+  uint16_t vendor_id = 0;
+  uint16_t product_id = 0;
+  uint16_t version = 0;
+  uint8_t interface_number = 0;
+  std::vector<uint8_t> report_descriptor;
+};
+
+class SimConnection;
+
+// One USB interface of a simulated device. Device behaviour (firmware) derives from it.
+class SimHidInterface : public std::enable_shared_from_this<SimHidInterface> {
+ public:
+  explicit SimHidInterface(SimInterfaceSpec spec);
+  virtual ~SimHidInterface();
+  SimHidInterface(const SimHidInterface&) = delete;
+  SimHidInterface& operator=(const SimHidInterface&) = delete;
+
+  const SimInterfaceSpec& spec() const { return spec_; }
+
+  // Queues an input report (report id first) for every open connection to this interface.
+  void send_input_report(std::vector<uint8_t> report);
+
+  // Fault injection: while stalled, host writes wait (until their time-out or abort) and are
+  // not delivered.
+  void set_stalled(bool stalled);
+
+ protected:
+  // Called on the host's writing thread for every output report (report id first).
+  virtual void on_output_report(const std::vector<uint8_t>& report);
+  // Called for set_output_report; by default the same as an interrupt-pipe output report.
+  virtual bool on_set_output_report(const std::vector<uint8_t>& report);
+
+ private:
+  friend class SimConnection;
+  friend class SimBus;
+  void attach(SimConnection* connection);
+  void detach(SimConnection* connection);
+  void unplugged();
+
+  SimInterfaceSpec spec_;
+  std::mutex mutex_;
+  std::condition_variable stall_changed_;
+  std::vector<SimConnection*> connections_;
+  bool stalled_ = false;
+  bool unplugged_ = false;
+};
+
+class SimBus : public HidBackend {
+ public:
+  // Plugs an interface under a unique name; replaces nothing (false when the name is taken).
+  bool plug(const std::string& name, std::shared_ptr<SimHidInterface> device_interface);
+  // Pulls it out: its paths vanish, pending reads and writes fail, open connections are dead.
+  void unplug(const std::string& name);
+  bool is_plugged(const std::string& name) const;
+  std::vector<std::string> plugged_names() const;
+
+  bool owns(std::string_view path) const override;
+  bool enumerate(std::vector<std::string>& paths) override;
+  std::unique_ptr<HidConnection> open(std::string_view path, bool read_access, bool write_access,
+                                      bool exclusive, HidOpenError& error) override;
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<SimHidInterface>> interfaces_;
+};
+
+}  // namespace zova::sim

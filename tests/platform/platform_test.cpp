@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/debug_sink.h"
+#include "platform/paths.h"
+#include "platform/stop_event.h"
+#include "platform/worker.h"
+
+namespace zova {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(DebugSink, KeepsLinesInOrderAndDropsTheOldestPastCapacity) {
+  clear_debug_lines();
+  for (size_t i = 0; i < kDebugRingCapacity + 3; ++i) debug_line("line " + std::to_string(i));
+  auto lines = debug_lines();
+  ASSERT_EQ(lines.size(), kDebugRingCapacity);
+  EXPECT_EQ(lines.front(), "line 3");
+  EXPECT_EQ(lines.back(), "line " + std::to_string(kDebugRingCapacity + 2));
+}
+
+TEST(Paths, UserFolderIsCreatedBelowTheOverriddenRoot) {
+  auto root = std::filesystem::temp_directory_path() / ("zova-paths-" + std::to_string(getpid()));
+  std::filesystem::remove_all(root);
+  setenv("ZOVA_DATA_HOME", root.c_str(), 1);
+  auto dir = user_data_dir("keyboard");
+  unsetenv("ZOVA_DATA_HOME");
+  EXPECT_EQ(dir, root / "AT42 ZOVA" / "keyboard");
+  EXPECT_TRUE(std::filesystem::is_directory(dir));
+  std::filesystem::remove_all(root);
+}
+
+TEST(ManualResetEvent, StaysSetUntilResetAndWakesWaiters) {
+  ManualResetEvent event;
+  EXPECT_FALSE(event.wait_for(5ms));
+  std::thread setter([&] { event.set(); });
+  EXPECT_TRUE(event.wait_for(2000ms));
+  setter.join();
+  EXPECT_TRUE(event.wait_for(0ms));  // manual reset: still set
+  event.reset();
+  EXPECT_FALSE(event.is_set());
+}
+
+TEST(Worker, StopsPromptlyWhenTheBodyWaitsOnItsEvent) {
+  Worker worker;
+  ASSERT_TRUE(worker.start([](const ManualResetEvent& stop) {
+    while (!stop.wait_for(1000ms)) {
+    }
+  }));
+  auto begin = std::chrono::steady_clock::now();
+  EXPECT_TRUE(worker.stop(1000ms));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 500ms);
+  EXPECT_FALSE(worker.running());
+}
+
+TEST(Worker, IsDetachedWhenItDoesNotStopInTime) {
+  auto release = std::make_shared<ManualResetEvent>();
+  Worker worker;
+  worker.start([release](const ManualResetEvent&) { release->wait_for(5000ms); });
+  EXPECT_FALSE(worker.stop(50ms));
+  EXPECT_FALSE(worker.running());
+  release->set();  // lets the detached thread finish on its own
+}
+
+}  // namespace
+}  // namespace zova
