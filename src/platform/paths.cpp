@@ -41,9 +41,13 @@ fs::path program_dir() {
   return ec ? fs::current_path() : exe.parent_path();
 }
 
-fs::path default_data_dir() { return program_dir() / "DefaultData"; }
+fs::path default_data_dir() {
+  return program_dir() / "DefaultData";
+}
 
-fs::path skin_dir() { return program_dir() / "skin"; }
+fs::path skin_dir() {
+  return program_dir() / "skin";
+}
 
 fs::path product_data_dir() {
   return created(root_from("ZOVA_DATA_HOME", "XDG_DATA_HOME", ".local/share") /

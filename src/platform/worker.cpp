@@ -2,7 +2,9 @@
 
 namespace zova {
 
-Worker::~Worker() { stop(std::chrono::milliseconds(1000)); }
+Worker::~Worker() {
+  stop(std::chrono::milliseconds(1000));
+}
 
 bool Worker::start(Body body) {
   if (thread_.joinable()) return false;

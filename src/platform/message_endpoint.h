@@ -1,0 +1,64 @@
+#pragma once
+// The local socket through which other programs of the same user reach the running instance,
+// standing in for registered and broadcast window messages and copy-data blocks.
+//
+// Only peers of our own user are accepted (checked on the socket's credentials). Messages that
+// only our own input hook may send are dropped. A peer may register under a window title so that
+// replies can be addressed to it ("RiduRozo" for the device-list query).
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "platform/local_message.h"
+
+class QLocalSocket;
+
+namespace zova {
+
+// The socket path of the running instance: "<runtime folder>/AT42 ZOVA.socket".
+QString instance_socket_path();
+
+class MessageEndpoint : public QObject {
+  Q_OBJECT
+ public:
+  using Handler = std::function<void(const LocalMessage&)>;
+
+  explicit MessageEndpoint(QObject* parent = nullptr);
+  ~MessageEndpoint() override;
+
+  // Listens on `path` (a stale socket file of a dead instance is removed first).
+  bool listen(const QString& path = instance_socket_path());
+  void set_handler(Handler handler) { handler_ = std::move(handler); }
+
+  // Sends to the peer registered under `title`; false when there is none.
+  bool send_to_peer(const std::string& title, const LocalMessage& message);
+  // Sends to every connected peer.
+  void broadcast(const LocalMessage& message);
+
+  int peer_count() const { return static_cast<int>(peers_.size()); }
+
+ private:
+  struct Peer {
+    std::vector<uint8_t> pending;
+    std::string title;
+  };
+
+  void accept_connections();
+  void read_from(QLocalSocket* socket);
+  void drop(QLocalSocket* socket);
+
+  QLocalServer server_;
+  Handler handler_;
+  std::map<QLocalSocket*, Peer> peers_;
+};
+
+// Connects to the running instance, sends one message and disconnects. False when no instance
+// listens or the message could not be written within `timeout_ms`.
+bool send_local_message(const LocalMessage& message, int timeout_ms = 1000,
+                        const QString& path = instance_socket_path());
+
+}  // namespace zova
