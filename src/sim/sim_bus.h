@@ -45,6 +45,15 @@ class SimHidInterface : public std::enable_shared_from_this<SimHidInterface> {
   // not delivered.
   void set_stalled(bool stalled);
 
+  // Top-level collections of the descriptor (0 when it does not parse).
+  size_t collection_count() const { return collection_count_; }
+  // Connections currently open to this interface.
+  size_t open_connections() const;
+  bool is_unplugged() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unplugged_;
+  }
+
  protected:
   // Called on the host's writing thread for every output report (report id first).
   virtual void on_output_report(const std::vector<uint8_t>& report);
@@ -54,12 +63,15 @@ class SimHidInterface : public std::enable_shared_from_this<SimHidInterface> {
  private:
   friend class SimConnection;
   friend class SimBus;
-  void attach(SimConnection* connection);
+  bool attach(SimConnection* connection);  // false when unplugged or kept out (exclusive)
   void detach(SimConnection* connection);
   void unplugged();
+  HidIoStatus wait_while_stalled(const SimConnection& connection, int timeout_ms);
+  void wake_writers();
 
   SimInterfaceSpec spec_;
-  std::mutex mutex_;
+  size_t collection_count_ = 0;
+  mutable std::mutex mutex_;
   std::condition_variable stall_changed_;
   std::vector<SimConnection*> connections_;
   bool stalled_ = false;
@@ -68,12 +80,17 @@ class SimHidInterface : public std::enable_shared_from_this<SimHidInterface> {
 
 class SimBus : public HidBackend {
  public:
-  // Plugs an interface under a unique name; replaces nothing (false when the name is taken).
+  // Plugs an interface under a unique name of letters, digits, '-' and '.'; replaces nothing
+  // (false when the name is taken or malformed).
   bool plug(const std::string& name, std::shared_ptr<SimHidInterface> device_interface);
   // Pulls it out: its paths vanish, pending reads and writes fail, open connections are dead.
   void unplug(const std::string& name);
   bool is_plugged(const std::string& name) const;
   std::vector<std::string> plugged_names() const;
+
+  // The path of collection `collection` (1-based; 0 for an interface with a single collection).
+  static std::string path_of(const std::string& name, const SimInterfaceSpec& spec,
+                             size_t collection);
 
   bool owns(std::string_view path) const override;
   bool enumerate(std::vector<std::string>& paths) override;

@@ -87,13 +87,15 @@ class CHidDevice {
   const std::vector<HidDataItem>& input_items() const { return input_items_; }
   uint32_t interface_number() const { return interface_number_; }
   uint32_t collection_number() const { return collection_number_; }
+  // The parsed top-level collection of the open interface (nullptr when never opened).
+  const hid::TopLevelCollection* collection() const;
 
   // --- path field helpers: hexadecimal after the marker, case-insensitive, low 16 bits, 0 when
   // the marker is absent ---
-  static uint16_t path_vendor_id(std::string_view path);      // "vid_"
-  static uint16_t path_product_id(std::string_view path);     // "pid_"
-  static uint16_t path_interface(std::string_view path);      // "&mi_"
-  static uint16_t path_collection(std::string_view path);     // "&col"
+  static uint16_t path_vendor_id(std::string_view path);   // "vid_"
+  static uint16_t path_product_id(std::string_view path);  // "pid_"
+  static uint16_t path_interface(std::string_view path);   // "&mi_"
+  static uint16_t path_collection(std::string_view path);  // "&col"
 
  private:
   // Implementation state; the implementation may add members here.
@@ -112,6 +114,15 @@ class CHidDevice {
   uint32_t interface_number_ = 0;
   uint32_t collection_number_ = 0;
   HidOpenError last_open_error_ = HidOpenError::none;
+
+  // What one open holds; shared with a thread that reads while another closes.
+  struct OpenState;
+  std::shared_ptr<OpenState> state_;  // null when closed; guarded by connection_mutex_
+  // The parse of the last opened interface; kept after close so a late reader never sees it go.
+  std::shared_ptr<const hid::ReportDescriptor> descriptor_;
+  size_t collection_index_ = 0;
+  std::shared_ptr<OpenState> snapshot() const;
+  void drop_connection();
 };
 
 }  // namespace zova
