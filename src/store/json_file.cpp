@@ -1,0 +1,163 @@
+#include "store/json_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/debug_sink.h"
+
+namespace zova::store {
+namespace fs = std::filesystem;
+namespace {
+
+std::mutex g_hook_mutex;
+BeforeRenameHook g_before_rename;
+
+bool run_before_rename_hook(const fs::path& target) {
+  BeforeRenameHook hook;
+  {
+    std::lock_guard lock(g_hook_mutex);
+    hook = g_before_rename;
+  }
+  return !hook || hook(target);
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> read_file_bytes(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int open_error = fd < 0 ? errno : 0;
+  debug_line("readjsonFile 错误吗：：" + std::to_string(open_error));
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::size_t>(st.st_size) > kMaxDocumentBytes) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    if (text.size() > kMaxDocumentBytes) {
+      ::close(fd);
+      return std::nullopt;
+    }
+  }
+  ::close(fd);
+  return text;
+}
+
+Json::Value parse_json(std::string_view text) {
+  if (text.empty()) return Json::Value();
+  Json::Value root;
+  try {
+    Json::Reader reader;
+    // The reader stops at its nesting limit by throwing; any throw means "not a document".
+    if (!reader.parse(text.data(), text.data() + text.size(), root, true)) return Json::Value();
+  } catch (const std::exception&) {
+    return Json::Value();
+  }
+  return root;
+}
+
+Json::Value read_json_file(const fs::path& path) {
+  auto bytes = read_file_bytes(path);
+  if (!bytes) return Json::Value();
+  if (bytes->empty()) {
+    debug_line(path.string());
+    return Json::Value();
+  }
+  return parse_json(*bytes);
+}
+
+std::string styled_text(const Json::Value& value) {
+  Json::StyledWriter writer;
+  std::string text = writer.write(value);
+  text += '\n';
+  return text;
+}
+
+bool write_file_atomic(const fs::path& path, std::string_view bytes) {
+  if (path.empty() || !path.has_filename()) return false;
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string pattern = (folder / ("." + path.filename().string() + ".tmp-XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) return false;
+  fs::path temp(name.data());
+
+  // Keep the permissions of the file being replaced; new files get rw-r--r--.
+  struct stat old {};
+  mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+  bool ok = ::fchmod(fd, mode) == 0 && write_all(fd, bytes) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && run_before_rename_hook(path);
+  ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // Make the rename itself durable.
+  int dir_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+  return true;
+}
+
+bool write_json_file(const fs::path& path, const Json::Value& value) {
+  return write_file_atomic(path, styled_text(value));
+}
+
+bool copy_file_atomic(const fs::path& from, const fs::path& to) {
+  auto bytes = read_file_bytes(from);
+  if (!bytes) return false;
+  return write_file_atomic(to, *bytes);
+}
+
+void keep_broken_copy(const fs::path& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return;
+  fs::path backup = path;
+  backup += ".broken";
+  if (copy_file_atomic(path, backup)) {
+    debug_line("unreadable document kept as " + backup.string());
+  }
+}
+
+void set_before_rename_hook_for_testing(BeforeRenameHook hook) {
+  std::lock_guard lock(g_hook_mutex);
+  g_before_rename = std::move(hook);
+}
+
+}  // namespace zova::store
