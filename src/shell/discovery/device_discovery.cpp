@@ -1,0 +1,86 @@
+#include "shell/discovery/device_discovery.h"
+
+#include "platform/debug_sink.h"
+
+namespace zova {
+
+DeviceDiscovery::DeviceDiscovery(DeviceTable& table, DiscoveryEvents events)
+    : table_(table), events_(std::move(events)) {}
+
+void DeviceDiscovery::run(const ManualResetEvent& stop) {
+  while (!stop.is_set()) {
+    pass();
+    if (stop.wait_for(kPassInterval)) break;
+  }
+  debug_line("抓取设备线程设定退出");
+}
+
+void DeviceDiscovery::pass() {
+  if (first_pass_ || !table_.complete()) look_for_new_interfaces();
+  check_present_rows();
+}
+
+bool DeviceDiscovery::identify(const std::string& path, HidInterfaceIdentity& identity,
+                               HidOpenError& error) {
+  CHidDevice probe;
+  if (!probe.open(path, true, false, true, false)) {
+    error = probe.last_open_error();
+    return false;
+  }
+  identity.vendor_id = probe.attributes().vendor_id;
+  identity.product_id = probe.attributes().product_id;
+  identity.interface_number = CHidDevice::path_interface(path);
+  identity.collection = CHidDevice::path_collection(path);
+  identity.usage_page = probe.caps().usage_page;
+  identity.usage = probe.caps().usage;
+  probe.close();
+  return true;
+}
+
+void DeviceDiscovery::look_for_new_interfaces() {
+  // A failed enumeration is tried again on the next pass; the first pass still counts as done,
+  // so the window shows (with its "no device" overlay) instead of staying hidden.
+  if (enumerator_.enumerate()) claim_listed_interfaces();
+  if (first_pass_) {
+    first_pass_ = false;
+    if (events_.first_pass_done) events_.first_pass_done();
+  }
+}
+
+void DeviceDiscovery::claim_listed_interfaces() {
+  while (const std::string* found = enumerator_.next_path()) {
+    const std::string path = *found;
+    if (!find_candidate(CHidDevice::path_vendor_id(path), CHidDevice::path_product_id(path),
+                        CHidDevice::path_collection(path), CHidDevice::path_interface(path))) {
+      continue;
+    }
+    HidInterfaceIdentity identity;
+    HidOpenError error = HidOpenError::none;
+    if (!identify(path, identity, error)) {
+      if (events_.open_failed && reported_failures_.emplace(path, error).second) {
+        events_.open_failed(path, error);
+      }
+      continue;
+    }
+    const int row = table_.claim(identity, path);
+    if (row >= 0 && events_.arrived) events_.arrived(row);
+  }
+  enumerator_.free_paths();
+}
+
+void DeviceDiscovery::check_present_rows() {
+  for (const auto& [index, path] : table_.present_rows()) {
+    const HidCatalogueRecord row = table_.row(index);
+    HidInterfaceIdentity identity;
+    HidOpenError error = HidOpenError::none;
+    const bool same_interface =
+        identify(path, identity, error) && identity.vendor_id == row.vendor_id &&
+        identity.product_id == row.product_id && identity.usage_page == row.usage_page &&
+        identity.usage == row.usage;
+    if (same_interface) continue;
+    table_.release(index);
+    if (events_.lost) events_.lost(index);
+  }
+}
+
+}  // namespace zova

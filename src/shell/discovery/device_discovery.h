@@ -1,0 +1,57 @@
+#pragma once
+// The discovery thread: watches the machine's HID interfaces and tells the main window which rows
+// of its device table appeared or disappeared.
+//
+// While some row is missing the interfaces are enumerated every pass (about ten times a second);
+// a present row is checked every pass by opening its path again and comparing the interface's
+// identity, because hidraw node numbers are reused by other devices.
+
+#include <chrono>
+#include <functional>
+#include <set>
+#include <string>
+
+#include "device/hid/hid_device.h"
+#include "platform/stop_event.h"
+#include "shell/discovery/device_table.h"
+
+namespace zova {
+
+struct DiscoveryEvents {
+  // Called on the discovery thread after the row was claimed or released; the main window
+  // handles them synchronously (the thread waits).
+  std::function<void(int row)> arrived;
+  std::function<void(int row)> lost;
+  // After the first enumeration, once.
+  std::function<void()> first_pass_done;
+  // A candidate path of ours that could not be opened, once per path and error.
+  std::function<void(const std::string& path, HidOpenError error)> open_failed;
+};
+
+class DeviceDiscovery {
+ public:
+  static constexpr std::chrono::milliseconds kPassInterval{100};
+
+  DeviceDiscovery(DeviceTable& table, DiscoveryEvents events);
+
+  // The thread body: passes until `stop` is set, then the exit debug line.
+  void run(const ManualResetEvent& stop);
+
+  // One pass: look for missing rows (when any), then check the present ones.
+  void pass();
+
+ private:
+  void look_for_new_interfaces();
+  void claim_listed_interfaces();
+  void check_present_rows();
+  // Opens `path` for reading and fills its identity; false when it cannot be opened.
+  bool identify(const std::string& path, HidInterfaceIdentity& identity, HidOpenError& error);
+
+  DeviceTable& table_;
+  DiscoveryEvents events_;
+  CHidDevice enumerator_;
+  bool first_pass_ = true;
+  std::set<std::pair<std::string, HidOpenError>> reported_failures_;
+};
+
+}  // namespace zova
