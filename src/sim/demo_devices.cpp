@@ -25,4 +25,11 @@ int plug_demo_devices(SimBus& bus, const DemoInterfaceFactory& factory) {
   return plugged;
 }
 
+std::shared_ptr<SimBus> install_demo_bus(const DemoInterfaceFactory& factory) {
+  auto bus = std::make_shared<SimBus>();
+  plug_demo_devices(*bus, factory);
+  set_hid_backends({bus});
+  return bus;
+}
+
 }  // namespace zova::sim

@@ -18,4 +18,7 @@ using DemoInterfaceFactory =
 // Plugs the demo devices; returns how many interfaces were plugged.
 int plug_demo_devices(SimBus& bus, const DemoInterfaceFactory& factory = {});
 
+// A new bus with the demo devices, installed as the only HID backend of the process (--demo).
+std::shared_ptr<SimBus> install_demo_bus(const DemoInterfaceFactory& factory = {});
+
 }  // namespace zova::sim
