@@ -171,6 +171,7 @@ Json::Value CBasicProfiledata::LoadSecondary(const fs::path& path) {
 Json::Value CBasicProfiledata::LoadLightList(const fs::path& path) {
   Lock lock(mutex_);
   light_list_ = read_json_file(path);
+  light_list_folder_ = path.parent_path();
   return light_list_;
 }
 
@@ -298,9 +299,12 @@ std::vector<LightEffectStep> CBasicProfiledata::GetEffectSteps() {
     const Json::Value* effect =
         effects && effects->isArray() ? element(*effects, light_info_[0]) : nullptr;
     std::string guid = effect ? string_member(*effect, "Guid") : std::string();
-    // The name comes from a user-editable file: only a plain name inside the device's folder.
-    if (is_plain_file_stem(guid)) {
-      fs::path file = light_list_path_.parent_path() / (guid + ".light");
+    // The name comes from a user-editable file: only a plain name, and only inside the folder
+    // of the light list (the device's user folder), never the working directory.
+    fs::path folder =
+        light_list_folder_.empty() ? light_list_path_.parent_path() : light_list_folder_;
+    if (is_plain_file_stem(guid) && !folder.empty()) {
+      fs::path file = folder / (guid + ".light");
       Json::Value document = read_json_file(file);
       if (const Json::Value* list = array_member(document, "LEDEffectList")) {
         Json::ArrayIndex n = bounded_size(*list);

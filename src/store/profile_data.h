@@ -101,6 +101,7 @@ class CBasicProfiledata {
   std::filesystem::path profile_path_;
   std::filesystem::path default_path_;
   std::filesystem::path light_list_path_;
+  std::filesystem::path light_list_folder_;  // folder of the light list last loaded
   int entry_index_ = 0;
 
   LightEffectRecord light_info_;

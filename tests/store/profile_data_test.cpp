@@ -310,6 +310,16 @@ TEST_F(ProfileDataTest, EffectStepsResolveOnlyPlainNamesInTheDeviceFolder) {
   EXPECT_EQ(steps[0].bytes[7], 1);
   EXPECT_EQ(steps[0].time, -2);
   EXPECT_EQ(steps[0].cycle, 3000);
+  // Without a light list folder nothing is looked up in the working directory.
+  CKeyboardProfiledata bare;
+  bare.SetDefaultPath(dir_ / "default.Json");
+  bare.LoadProfile(dir_ / "p.Json");
+  auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_.path());  // "fx.light" is now in the working directory
+  EXPECT_FALSE(bare.LoadLightList("kavor_light.config").isNull());
+  bare.GetLightInfo();
+  EXPECT_TRUE(bare.GetEffectSteps().empty());
+  std::filesystem::current_path(cwd);
   for (int item : {1, 2, 9}) {
     LightEffectRecord r = profile_.GetLightInfo();
     r[0] = static_cast<std::uint8_t>(item);
