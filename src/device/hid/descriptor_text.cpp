@@ -16,18 +16,14 @@ int hex_value(char c) {
 }
 
 bool looks_like_hex_text(std::string_view input) {
-  bool any_digit = false;
   for (size_t i = 0; i < input.size(); ++i) {
     const char c = input[i];
-    if (hex_value(c) >= 0) {
-      any_digit = true;
-      continue;
-    }
+    if (hex_value(c) >= 0) continue;
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',') continue;
     if ((c == 'x' || c == 'X') && i > 0 && input[i - 1] == '0') continue;
     return false;
   }
-  return any_digit;
+  return true;
 }
 
 // One capability on one line, fields in a fixed order.
@@ -56,6 +52,10 @@ bool decode_descriptor_input(std::string_view input, std::vector<uint8_t>& bytes
   error.clear();
   if (input.size() > kMaxDescriptorInput) {
     error = "input larger than 1 MiB";
+    return false;
+  }
+  if (input.empty()) {
+    error = "empty input";
     return false;
   }
   if (!looks_like_hex_text(input)) {

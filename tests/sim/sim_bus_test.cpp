@@ -1,0 +1,234 @@
+// The simulated bus: names and paths, connections with their own queues, stall, abort, unplug.
+
+#include "sim/sim_bus.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "device/hid/hid_device.h"
+#include "sim/demo_devices.h"
+#include "sim/sim_descriptors.h"
+
+namespace zova::sim {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::shared_ptr<SimHidInterface> control(uint16_t pid = 0x5055) {
+  return std::make_shared<SimHidInterface>(control_interface_spec(pid));
+}
+
+std::unique_ptr<HidConnection> open_ok(SimBus& bus, const std::string& path, bool read = true,
+                                       bool write = true) {
+  HidOpenError error = HidOpenError::io_error;
+  auto connection = bus.open(path, read, write, false, error);
+  EXPECT_TRUE(connection) << path;
+  EXPECT_EQ(error, HidOpenError::none);
+  return connection;
+}
+
+TEST(SimBus, NamesArePlainAndUnique) {
+  SimBus bus;
+  EXPECT_TRUE(bus.plug("kb-1.a", control()));
+  EXPECT_FALSE(bus.plug("kb-1.a", control()));  // taken
+  for (const char* bad : {"", "a#b", "a_b", "a&b", "vid_320f", "sp ace"}) {
+    EXPECT_FALSE(bus.plug(bad, control())) << bad;
+  }
+  EXPECT_FALSE(bus.plug(std::string(65, 'a'), control()));
+  EXPECT_FALSE(bus.plug("null", nullptr));
+  EXPECT_TRUE(bus.is_plugged("kb-1.a"));
+  EXPECT_EQ(bus.plugged_names(), std::vector<std::string>{"kb-1.a"});
+  bus.unplug("nothing");  // no-op
+  bus.unplug("kb-1.a");
+  EXPECT_FALSE(bus.is_plugged("kb-1.a"));
+  EXPECT_TRUE(bus.plugged_names().empty());
+}
+
+TEST(SimBus, PathsFollowTheHidrawShape) {
+  SimBus bus;
+  ASSERT_TRUE(bus.plug("hs", std::make_shared<SimHidInterface>(headset_interface_spec())));
+  ASSERT_TRUE(bus.plug("kb", control()));
+  ASSERT_TRUE(bus.plug(
+      "junk", std::make_shared<SimHidInterface>(SimInterfaceSpec{0x1234, 0x5678, 0, 2, {0xFF}})));
+  std::vector<std::string> paths;
+  ASSERT_TRUE(bus.enumerate(paths));
+  EXPECT_EQ(paths, (std::vector<std::string>{
+                       "sim:hs#vid_0c76&pid_1630&mi_03",
+                       "sim:junk#vid_1234&pid_5678&mi_02",  // unparsable: one path, open fails
+                       "sim:kb#vid_320f&pid_5055&mi_01&col01",
+                       "sim:kb#vid_320f&pid_5055&mi_01&col02",
+                       "sim:kb#vid_320f&pid_5055&mi_01&col03",
+                       "sim:kb#vid_320f&pid_5055&mi_01&col04",
+                   }));
+  EXPECT_TRUE(bus.owns("sim:anything"));
+  EXPECT_FALSE(bus.owns("/dev/hidraw0#vid_320f"));
+  HidOpenError error = HidOpenError::none;
+  EXPECT_EQ(bus.open("sim:kb", true, true, false, error), nullptr);  // no "#"
+  EXPECT_EQ(error, HidOpenError::not_found);
+  EXPECT_EQ(bus.open("sim:kb#vid_320f&pid_5055&mi_02&col04", true, true, false, error), nullptr);
+  EXPECT_EQ(error, HidOpenError::not_found);
+  EXPECT_EQ(bus.open("sim:xx#vid_320f&pid_5055&mi_01", true, true, false, error), nullptr);
+  EXPECT_EQ(error, HidOpenError::not_found);
+}
+
+TEST(SimBus, ConnectionsPresentReportsLikeHidraw) {
+  SimBus bus;
+  ASSERT_TRUE(bus.plug("kb", control()));
+  auto mouse = std::make_shared<SimHidInterface>(mouse_interface0_spec(0x50EF));
+  ASSERT_TRUE(bus.plug("ms", mouse));
+  auto with_ids = open_ok(bus, "sim:kb#vid_320f&pid_5055&mi_01&col03");
+  auto without_ids = open_ok(bus, "sim:ms#vid_320f&pid_50ef&mi_00");
+  EXPECT_EQ(with_ids->attributes().product_id, 0x5055);
+  EXPECT_EQ(with_ids->report_descriptor(), control_interface_descriptor());
+
+  mouse->send_input_report({0x00, 0x01, 0x02, 0x03});
+  uint8_t buffer[8] = {};
+  size_t got = 0;
+  ASSERT_EQ(without_ids->read(buffer, sizeof buffer, got, 100), HidIoStatus::ok);
+  EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + got), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(with_ids->read(buffer, sizeof buffer, got, 10), HidIoStatus::timeout);
+  EXPECT_EQ(got, 0u);
+}
+
+TEST(SimBus, EachConnectionQueuesItsOwnReportsAndDropsTheOldest) {
+  SimBus bus;
+  auto kb = control();
+  ASSERT_TRUE(bus.plug("kb", kb));
+  kb->send_input_report({0x03, 0xEE, 0x00});  // before anyone listens: lost
+  auto a = open_ok(bus, "sim:kb#vid_320f&pid_5055&mi_01&col03");
+  auto b = open_ok(bus, "sim:kb#vid_320f&pid_5055&mi_01&col04");
+  auto write_only = open_ok(bus, "sim:kb#vid_320f&pid_5055&mi_01&col04", false, true);
+  EXPECT_EQ(kb->open_connections(), 3u);
+  for (int i = 0; i < 70; ++i) kb->send_input_report({0x03, static_cast<uint8_t>(i), 0x00});
+  uint8_t buffer[4];
+  size_t got = 0;
+  ASSERT_EQ(a->read(buffer, sizeof buffer, got, 0), HidIoStatus::ok);
+  EXPECT_EQ(buffer[1], 6);  // 64 kept: 6..69
+  int count = 1;
+  while (a->read(buffer, sizeof buffer, got, 0) == HidIoStatus::ok) ++count;
+  EXPECT_EQ(count, 64);
+  EXPECT_EQ(buffer[1], 69);
+  ASSERT_EQ(b->read(buffer, sizeof buffer, got, 0), HidIoStatus::ok);  // b has its own copy
+  EXPECT_EQ(buffer[1], 6);
+  EXPECT_EQ(write_only->read(buffer, sizeof buffer, got, 0), HidIoStatus::timeout);
+  a.reset();
+  EXPECT_EQ(kb->open_connections(), 2u);
+}
+
+TEST(SimBus, StalledWritesWaitUntilReleasedOrAborted) {
+  SimBus bus;
+  auto kb = control();
+  ASSERT_TRUE(bus.plug("kb", kb));
+  auto c = open_ok(bus, "sim:kb#vid_320f&pid_5055&mi_01&col04");
+  const std::vector<uint8_t> report(64, 0x04);
+  size_t sent = 0;
+  kb->set_stalled(true);
+  EXPECT_EQ(c->write(report.data(), report.size(), sent, 50), HidIoStatus::timeout);
+  auto pending = std::async(std::launch::async, [&] {
+    size_t n = 0;
+    return c->write(report.data(), report.size(), n, kHidInfinite);
+  });
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(pending.wait_for(0ms), std::future_status::timeout);
+  kb->set_stalled(false);
+  ASSERT_EQ(pending.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(pending.get(), HidIoStatus::ok);
+
+  kb->set_stalled(true);
+  auto aborted = std::async(std::launch::async, [&] {
+    size_t n = 0;
+    return c->write(report.data(), report.size(), n, kHidInfinite);
+  });
+  std::this_thread::sleep_for(50ms);
+  c->abort();
+  ASSERT_EQ(aborted.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(aborted.get(), HidIoStatus::aborted);
+  uint8_t buffer[64];
+  size_t got = 0;
+  EXPECT_EQ(c->read(buffer, sizeof buffer, got, kHidInfinite), HidIoStatus::aborted);
+  EXPECT_EQ(c->write(report.data(), report.size(), sent, 0), HidIoStatus::aborted);
+  EXPECT_FALSE(c->set_output_report(report.data(), report.size()));
+  c->abort();  // again: harmless
+}
+
+TEST(SimBus, UnplugFailsPendingReadsAndStalledWrites) {
+  SimBus bus;
+  auto kb = control();
+  ASSERT_TRUE(bus.plug("kb", kb));
+  auto reader = open_ok(bus, "sim:kb#vid_320f&pid_5055&mi_01&col03");
+  auto writer = open_ok(bus, "sim:kb#vid_320f&pid_5055&mi_01&col04");
+  kb->set_stalled(true);
+  auto read = std::async(std::launch::async, [&] {
+    uint8_t buffer[8];
+    size_t got = 0;
+    return reader->read(buffer, sizeof buffer, got, kHidInfinite);
+  });
+  auto write = std::async(std::launch::async, [&] {
+    const uint8_t report[64] = {0x04};
+    size_t n = 0;
+    return writer->write(report, sizeof report, n, kHidInfinite);
+  });
+  std::this_thread::sleep_for(50ms);
+  bus.unplug("kb");
+  ASSERT_EQ(read.wait_for(2s), std::future_status::ready);
+  ASSERT_EQ(write.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(read.get(), HidIoStatus::failed);
+  EXPECT_EQ(write.get(), HidIoStatus::failed);
+  EXPECT_TRUE(kb->is_unplugged());
+  std::vector<std::string> paths;
+  ASSERT_TRUE(bus.enumerate(paths));
+  EXPECT_TRUE(paths.empty());
+}
+
+// Firmware that answers every command at once, from the writing thread.
+class EchoInterface : public SimHidInterface {
+ public:
+  using SimHidInterface::SimHidInterface;
+
+ protected:
+  void on_output_report(const std::vector<uint8_t>& report) override {
+    std::vector<uint8_t> reply = report;
+    reply[7] = 0x01;
+    send_input_report(reply);
+  }
+};
+
+TEST(SimBus, FirmwareAnswersThroughCHidDevice) {
+  auto bus = std::make_shared<SimBus>();
+  set_hid_backends({bus});
+  ASSERT_TRUE(bus->plug("kb", std::make_shared<EchoInterface>(control_interface_spec(0x5055))));
+  CHidDevice dev;
+  ASSERT_TRUE(dev.open("sim:kb#vid_320f&pid_5055&mi_01&col04", true, true, true, false));
+  for (uint8_t command = 1; command <= 20; ++command) {
+    uint8_t report[64] = {0x04, 0, 0, command};
+    uint32_t count = 0;
+    ASSERT_EQ(dev.write_report(report, 64, &count, 1000), 1);
+    uint8_t reply[64] = {};
+    ASSERT_EQ(dev.read_report(reply, 64, &count, 1000), 1);
+    EXPECT_EQ(reply[3], command);
+    EXPECT_EQ(reply[7], 0x01);
+  }
+  set_hid_backends({hidraw_backend()});
+}
+
+TEST(DemoDevices, PlugsTheFourDevicesWithTheirInterfaces) {
+  SimBus bus;
+  EXPECT_EQ(plug_demo_devices(bus), 6);
+  EXPECT_EQ(plug_demo_devices(bus), 0);  // names taken: nothing replaced
+  std::vector<std::string> paths;
+  ASSERT_TRUE(bus.enumerate(paths));
+  EXPECT_EQ(paths.size(), 15u);
+  int made = 0;
+  SimBus custom;
+  plug_demo_devices(custom, [&](const std::string&, SimInterfaceSpec spec) {
+    ++made;
+    return std::make_shared<EchoInterface>(std::move(spec));
+  });
+  EXPECT_EQ(made, 6);
+}
+
+}  // namespace
+}  // namespace zova::sim
