@@ -31,6 +31,7 @@ char32_t next_code_point(std::string_view text, std::size_t& i) {
 
 char32_t fold_case(char32_t cp) {
   if (cp >= 'A' && cp <= 'Z') return cp + 0x20;
+  if (cp == 0x178) return 0xFF;                                     // Ÿ
   if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;     // Latin-1
   if (cp >= 0x391 && cp <= 0x3A9 && cp != 0x3A2) return cp + 0x20;  // Greek
   if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;                 // Cyrillic

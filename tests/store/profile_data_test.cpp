@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "store/json_file.h"
 #include "store_test_util.h"
 
@@ -362,6 +365,27 @@ TEST_F(ProfileDataTest, SecondaryDocumentEditsAnotherProfile) {
       store::read_json_file(dir_ / "other.Json")["Device"][0]["KeyList"][0]["Assignment"].asInt(),
       0x700500);
   EXPECT_EQ(profile_.GetKeyList().size(), 2u);  // the current profile is untouched
+}
+
+TEST_F(ProfileDataTest, TheLightThreadNeverSeesHalfAnEdit) {
+  profile_.LoadProfile(dir_ / "p.Json");
+  std::atomic<bool> stop{false};
+  std::atomic<int> torn{0};
+  std::thread reader([&] {
+    while (!stop) {
+      LightEffectRecord r = profile_.CurrentLightInfo();
+      for (std::uint8_t b : r.bytes)
+        if (b != r[0]) ++torn;
+    }
+  });
+  for (int k = 0; k < 20000; ++k) {
+    LightEffectRecord r;
+    r.bytes.fill(static_cast<std::uint8_t>(k));
+    profile_.SetLightInfo(r);
+  }
+  stop = true;
+  reader.join();
+  EXPECT_EQ(torn, 0);
 }
 
 }  // namespace

@@ -163,6 +163,8 @@ TEST(Names, CaseInsensitiveNamesAndBlanks) {
   EXPECT_TRUE(names_equal_ignoring_case("Ärger", "äRGER"));
   EXPECT_TRUE(names_equal_ignoring_case("ПРОФИЛЬ", "профиль"));
   EXPECT_FALSE(names_equal_ignoring_case("profile", "profile1"));
+  EXPECT_TRUE(names_equal_ignoring_case("ŁÓDŹ Ÿ", "łódź ÿ"));
+  EXPECT_FALSE(names_equal_ignoring_case("Ÿ", "ź"));
   EXPECT_TRUE(is_blank_name(""));
   EXPECT_TRUE(is_blank_name("  "));
   EXPECT_TRUE(is_blank_name("\t\xE3\x80\x80"));  // tab + ideographic space
