@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -202,6 +205,40 @@ TEST(Catalogue, SimulatedDevicesMatchTheirRows) {
   EXPECT_EQ(rows.count("sim:keyboard-if1#vid_320f&pid_5055&mi_01&col01"), 0u);
   EXPECT_EQ(rows.size(), 11u);
   EXPECT_EQ(table[10].device_path, "sim:headset-if3#vid_0c76&pid_1630&mi_03");
+}
+
+}  // namespace
+}  // namespace zova
+
+namespace zova {
+namespace {
+
+// Every catalogue device must be reachable through the shipped udev rules.
+TEST(UdevRules, CoverEveryCatalogueDevice) {
+  const char* dir = std::getenv("ZOVA_SOURCE_DIR");
+  std::ifstream in(std::string(dir ? dir : ".") + "/udev/70-at42-zova.rules");
+  ASSERT_TRUE(in) << "udev/70-at42-zova.rules missing";
+  std::vector<std::pair<std::string, std::string>> rules;  // vendor, product ("" = any)
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    auto value = [&](const std::string& key) {
+      const size_t at = line.find(key + "==\"");
+      if (at == std::string::npos) return std::string();
+      const size_t start = at + key.size() + 3;
+      return line.substr(start, line.find('"', start) - start);
+    };
+    EXPECT_NE(line.find("KERNEL==\"hidraw*\""), std::string::npos) << line;
+    EXPECT_NE(line.find("TAG+=\"uaccess\""), std::string::npos) << line;
+    rules.emplace_back(value("ATTRS{idVendor}"), value("ATTRS{idProduct}"));
+  }
+  for (const HidCatalogueRecord& r : hid_catalogue()) {
+    char vid[8], pid[8];
+    std::snprintf(vid, sizeof vid, "%04x", r.vendor_id);
+    std::snprintf(pid, sizeof pid, "%04x", r.product_id);
+    bool covered = false;
+    for (const auto& [v, p] : rules) covered |= v == vid && (p.empty() || p == pid);
+    EXPECT_TRUE(covered) << vid << ":" << pid;
+  }
 }
 
 }  // namespace
