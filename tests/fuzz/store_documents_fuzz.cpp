@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -23,16 +24,22 @@ using namespace zova;
 
 namespace {
 
-fs::path work_root() {
-  static fs::path root = [] {
+// The folder of the runs, removed when the fuzzer exits (kept alive past static destruction).
+const fs::path& work_root() {
+  static const fs::path* root = [] {
     std::error_code ec;
     fs::path base =
         fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
     std::string pattern = (base / "zova-fuzz-store-XXXXXX").string();
     char* made = mkdtemp(pattern.data());
-    return made ? fs::path(made) : base / "zova-fuzz-store";
+    auto* path = new fs::path(made ? fs::path(made) : base / "zova-fuzz-store");
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(work_root(), ignored);
+    });
+    return path;
   }();
-  return root;
+  return *root;
 }
 
 void write_raw(const fs::path& path, std::string_view bytes) {
