@@ -1,0 +1,78 @@
+#include "update/update_targets.h"
+
+#include <cctype>
+#include <cstdio>
+
+#ifndef ZOVA_VERSION
+#define ZOVA_VERSION "0.0.0"
+#endif
+
+namespace zova {
+
+std::vector<UpdateTarget> update_target_table() {
+  return {
+      {1, 1, 0, "KAVOR", "RB40T01C", "MS", "MS", ""},
+      {1, 1, 0, "KAVOR", "RB40T02C", "ZA42 ZUZOZURE", "ZA42 ZUZOZURE", ""},
+      {2, 1, 0, "KAVOR", "RB40T03C_1", "Q60", "Q60", ""},
+      {0, 1, 0, "KAVOR", "ALL", "Gaming device", "AP", "V0100"},
+  };
+}
+
+std::vector<UpdateTarget> fill_update_targets(const std::vector<PresentDevice>& devices,
+                                              uint32_t application_version) {
+  std::vector<UpdateTarget> rows = update_target_table();
+  for (const PresentDevice& device : devices) {
+    if (device.kind_row < 0 || device.kind_row >= kUpdateRowApplication) continue;
+    if (!device.channel_open) continue;
+    UpdateTarget& row = rows[static_cast<size_t>(device.kind_row)];
+    if (!device.via_receiver) {
+      row.present = device.version;
+      row.flag = 1;
+    } else if (device.linked) {
+      // A wired device of the same kind wins over the receiver.
+      if (row.present != 0 && row.flag != -1) continue;
+      row.present = device.version;
+      row.flag = -1;
+    }
+  }
+  rows[kUpdateRowApplication].present = application_version;
+  return rows;
+}
+
+std::vector<UpdateTarget> present_targets(const std::vector<UpdateTarget>& rows) {
+  std::vector<UpdateTarget> listed;
+  for (const UpdateTarget& row : rows) {
+    if (row.present != 0) listed.push_back(row);
+  }
+  return listed;
+}
+
+uint32_t dotted_version_number(std::string_view text) {
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c == '.') continue;
+    if (!std::isdigit(static_cast<unsigned char>(c))) break;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > 0xFFFFFFFFull) return 0;
+  }
+  return static_cast<uint32_t>(value);
+}
+
+uint32_t installed_application_version() {
+  return dotted_version_number(ZOVA_VERSION);
+}
+
+std::string application_key(const UpdateTarget& row) {
+  return row.vendor + "_" + std::to_string(row.number) + "_" + row.model_code + "_" + row.name +
+         "_" + std::to_string(row.flag);
+}
+
+std::string update_request_body(const UpdateTarget& row) {
+  char version[16];
+  std::snprintf(version, sizeof version, row.number != 0 ? "%x" : "%u", row.present);
+  std::string body = "app_key=" + application_key(row) + "&version=" + version;
+  body.push_back('\0');
+  return body;
+}
+
+}  // namespace zova
