@@ -1,0 +1,102 @@
+#include "ui/builder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+
+#include "platform/debug_sink.h"
+#include "ui/color_palette.h"
+#include "ui/control.h"
+#include "ui/resources.h"
+
+namespace zova::ui {
+namespace {
+
+constexpr int kMaxPlaceholderDepth = 8;
+
+}  // namespace
+
+CControlFactory& CControlFactory::Instance() {
+  static CControlFactory factory = [] {
+    CControlFactory f;  // the standard controls that Qt has no widget for
+    f.RegistControl(QStringLiteral("CColorPaletteUI"),
+                    [](QWidget* parent) { return new CColorPaletteUI(parent); });
+    return f;
+  }();
+  return factory;
+}
+
+void CControlFactory::RegistControl(const QString& class_name, Creator creator) {
+  creators_.insert(class_name.toLower(), std::move(creator));
+}
+
+QWidget* CControlFactory::CreateControl(const QString& class_name, QWidget* parent) const {
+  auto it = creators_.constFind(class_name.toLower());
+  if (it == creators_.constEnd()) {
+    it = creators_.constFind((QStringLiteral("C") + class_name + QStringLiteral("UI")).toLower());
+  }
+  return it == creators_.constEnd() ? nullptr : it.value()(parent);
+}
+
+bool CControlFactory::IsRegistered(const QString& class_name) const {
+  return creators_.contains(class_name.toLower());
+}
+
+CDialogBuilder::CDialogBuilder(IDialogBuilderCallback* callback, QObject* owner)
+    : QUiLoader(owner), callback_(callback) {
+  setWorkingDirectory(QDir(CResourceManager::Instance().GetResourcePath()));
+}
+
+QWidget* CDialogBuilder::Create(const QString& skin, QWidget* parent) {
+  error_.clear();
+  const QString path = CResourceManager::Instance().GetSkinFile(skin);
+  if (path.isEmpty()) {
+    error_ = QStringLiteral("layout not found: ") + skin;
+    debug_line(error_.toStdString());
+    return nullptr;
+  }
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    error_ = QStringLiteral("layout unreadable: ") + path;
+    return nullptr;
+  }
+  QWidget* root = load(&file, parent);
+  if (!root) {
+    error_ = QStringLiteral("layout not built: ") + path + QStringLiteral(": ") + errorString();
+    debug_line(error_.toStdString());
+    return nullptr;
+  }
+  ApplyDynamicAttributes(root);
+  for (QWidget* child : root->findChildren<QWidget*>()) ApplyDynamicAttributes(child);
+  return root;
+}
+
+QWidget* CDialogBuilder::createWidget(const QString& class_name, QWidget* parent,
+                                      const QString& name) {
+  QWidget* w = nullptr;
+  if (callback_) {
+    const QString file = callback_->GetPlaceholderFile(class_name);
+    if (!file.isEmpty()) {
+      if (depth_ >= kMaxPlaceholderDepth) {
+        debug_line("layout nesting too deep at " + class_name.toStdString());
+        return nullptr;
+      }
+      CDialogBuilder nested(callback_);
+      nested.depth_ = depth_ + 1;
+      w = nested.Create(file, parent);
+      if (!w) {
+        error_ = nested.ErrorText();
+        return nullptr;
+      }
+    }
+    if (!w) w = callback_->CreateControl(class_name, parent);
+  }
+  if (!w) w = CControlFactory::Instance().CreateControl(class_name, parent);
+  if (!w) return QUiLoader::createWidget(class_name, parent, name);
+  if (w->parentWidget() != parent) w->setParent(parent);
+  if (!name.isEmpty()) w->setObjectName(name);
+  return w;
+}
+
+}  // namespace zova::ui

@@ -1,0 +1,78 @@
+#include "widgets/button_base.h"
+
+#include <QPainter>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
+#include "ui/render.h"
+#include "ui/window.h"
+
+namespace zova::widgets {
+
+QColor ParseLayoutColor(const QString& text) {
+  QString t = text.trimmed();
+  if (t.startsWith(u'#'))
+    t = t.mid(1);
+  else if (t.startsWith(QStringLiteral("0x"), Qt::CaseInsensitive))
+    t = t.mid(2);
+  bool ok = false;
+  const uint value = t.toUInt(&ok, 16);
+  if (!ok || (t.size() != 6 && t.size() != 8)) return QColor();
+  QColor c = QColor::fromRgba(value);
+  if (t.size() == 6) c.setAlpha(255);
+  return c;
+}
+
+CButtonBaseUI::CButtonBaseUI(QWidget* parent) : QPushButton(parent) {}
+
+bool CButtonBaseUI::SetAttribute(const QString& name, const QString& value) {
+  const QString n = name.toLower();
+  QString* target = nullptr;
+  if (n == QStringLiteral("normalimage"))
+    target = &normal_image_;
+  else if (n == QStringLiteral("hotimage"))
+    target = &hot_image_;
+  else if (n == QStringLiteral("pushedimage"))
+    target = &pushed_image_;
+  else if (n == QStringLiteral("focusedimage"))
+    target = &focused_image_;
+  else if (n == QStringLiteral("disabledimage"))
+    target = &disabled_image_;
+  if (!target) return false;
+  *target = value;
+  update();
+  return true;
+}
+
+void CButtonBaseUI::NotifyWindow(const char* type) {
+  if (ui::WindowImplBase* window = ui::WindowImplBase::OwnerOf(this)) {
+    window->SendNotify(this, QString::fromLatin1(type));
+  }
+}
+
+void CButtonBaseUI::PaintStatus(QPainter& painter) {
+  const QString* image = &normal_image_;
+  if (!isEnabled() && !disabled_image_.isEmpty())
+    image = &disabled_image_;
+  else if (isDown() && !pushed_image_.isEmpty())
+    image = &pushed_image_;
+  else if (underMouse() && !hot_image_.isEmpty())
+    image = &hot_image_;
+  else if (hasFocus() && !focused_image_.isEmpty())
+    image = &focused_image_;
+  if (!image->isEmpty())
+    ui::DrawImageString(painter, rect(), *image, ui::WindowImplBase::ScaleOf(this));
+}
+
+void CButtonBaseUI::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  QStyleOptionButton option;
+  initStyleOption(&option);
+  painter.drawControl(QStyle::CE_PushButtonBevel, option);  // background and border of the skin
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  PaintStatus(painter);
+  PaintLayers(painter);
+  painter.drawControl(QStyle::CE_PushButtonLabel, option);
+}
+
+}  // namespace zova::widgets

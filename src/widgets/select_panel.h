@@ -1,0 +1,39 @@
+#pragma once
+// CSelectPanelUI ("SelectPanel"): a container of key buttons where dragging a rectangle over
+// empty panel area selects every key button (direct child of class "DeviceKeyButton") it
+// touches and clears the others; other children are left alone. Every completed drag sends
+// "click_select_end"; a press and release without a move selects nothing and sends nothing.
+// The rectangle itself is not drawn.
+
+#include <QWidget>
+
+#include "ui/control.h"
+#include "widgets/control_math.h"
+
+namespace zova::widgets {
+
+class CSelectPanelUI : public QWidget, public ui::IControlUI {
+  Q_OBJECT
+ public:
+  explicit CSelectPanelUI(QWidget* parent = nullptr);
+  QString GetClass() const override { return QStringLiteral("SelectPanel"); }
+
+  bool IsArmed() const { return armed_; }
+  bool IsSelecting() const { return selecting_; }
+  Rect GetSelectionRect() const { return selection_; }
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool armed_ = false;
+  bool selecting_ = false;
+  Point start_;
+  Point current_;
+  Rect selection_;
+};
+
+}  // namespace zova::widgets

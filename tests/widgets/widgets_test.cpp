@@ -1,0 +1,311 @@
+// Our own controls in a window built from a layout, on the offscreen platform.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+#include <cstdlib>
+
+#include "ui/resources.h"
+#include "ui/window.h"
+#include "widgets/circle_progress.h"
+#include "widgets/image_buttons.h"
+#include "widgets/key_button.h"
+#include "widgets/register.h"
+#include "widgets/select_panel.h"
+#include "widgets/wnd_ui.h"
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+  *os << '[' << l.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
+namespace zova::widgets {
+
+inline void PrintTo(const Rect& r, std::ostream* os) {
+  *os << '(' << r.left << ',' << r.top << ',' << r.right << ',' << r.bottom << ')';
+}
+
+namespace {
+
+class TestWnd : public ui::WindowImplBase {
+ public:
+  QString GetSkinFile() const override { return QStringLiteral("XML_WIDGETS"); }
+  void Notify(ui::TNotifyUI& msg) override {
+    static const QStringList kIgnored{QStringLiteral("windowinit"), QStringLiteral("windowsize"),
+                                      QStringLiteral("setfocus"), QStringLiteral("killfocus")};
+    if (!kIgnored.contains(msg.sType)) {
+      notes.append(msg.sType + u' ' + ui::SenderName(msg));
+    }
+  }
+  QStringList notes;
+};
+
+void Send(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent event(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, buttons,
+                    Qt::NoModifier);
+  QApplication::sendEvent(w, &event);
+}
+
+// A left-button drag through the given points (press at the first, release at the last).
+void Drag(QWidget* w, std::initializer_list<QPoint> points) {
+  const QPoint* p = points.begin();
+  Send(w, QEvent::MouseButtonPress, *p, Qt::LeftButton);
+  for (++p; p != points.end(); ++p) Send(w, QEvent::MouseMove, *p, Qt::LeftButton);
+  Send(w, QEvent::MouseButtonRelease, *(points.end() - 1), Qt::NoButton);
+}
+
+class WidgetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* src = std::getenv("ZOVA_SOURCE_DIR");
+    auto& res = ui::CResourceManager::Instance();
+    res.Reset();
+    res.SetResourcePath(QString::fromLocal8Bit(src ? src : ".") +
+                        QStringLiteral("/tests/widgets/skin"));
+    ASSERT_TRUE(res.LoadResource());
+    RegisterControls();
+    ASSERT_TRUE(wnd.Create(nullptr, QStringLiteral("widgets")));
+    wnd.ShowWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&wnd));
+    panel = wnd.FindControl<CSelectPanelUI>(QStringLiteral("device_key_light"));
+    ASSERT_NE(panel, nullptr);
+    for (const char* n : {"key_0", "key_1", "key_2", "nested_key"}) {
+      keys.push_back(wnd.FindControl<CDeviceKeyButtonUI>(QString::fromLatin1(n)));
+      ASSERT_NE(keys.back(), nullptr) << n;
+    }
+    wnd.notes.clear();
+  }
+  std::vector<bool> Selected() const {
+    std::vector<bool> out;
+    for (auto* k : keys) out.push_back(k->GetKeySelected());
+    return out;
+  }
+  TestWnd wnd;
+  CSelectPanelUI* panel = nullptr;
+  std::vector<CDeviceKeyButtonUI*> keys;
+};
+
+// ---- selection panel
+
+TEST_F(WidgetsTest, DragSelectsTouchedKeysAndClearsTheOthers) {
+  keys[2]->SetKeySelected(true);  // outside the coming drag: cleared
+  keys[3]->SetKeySelected(true);  // not a direct child of the panel: left alone
+  auto* label = wnd.FindControl<QLabel>(QStringLiteral("panel_label"));
+  const QRect label_geometry = label->geometry();
+  Drag(panel, {QPoint(5, 5), QPoint(30, 20), QPoint(60, 30)});  // covers key_0 partly
+  EXPECT_EQ(Selected(), (std::vector<bool>{true, false, false, true}));
+  EXPECT_EQ(wnd.notes, QStringList{QStringLiteral("click_select_end device_key_light")});
+  EXPECT_EQ(panel->GetSelectionRect(), (Rect{5, 5, 60, 30}));
+  EXPECT_EQ(label->geometry(), label_geometry);
+  EXPECT_EQ(label->text(), QStringLiteral("label"));
+  EXPECT_FALSE(panel->IsArmed());
+  EXPECT_FALSE(panel->IsSelecting());
+}
+
+TEST_F(WidgetsTest, DragFromBottomRightToTopLeftSelectsToo) {
+  Drag(panel, {QPoint(230, 120), QPoint(120, 40), QPoint(90, 45)});  // key_1 corner, not key_2
+  EXPECT_EQ(Selected(), (std::vector<bool>{false, true, false, false}));
+}
+
+TEST_F(WidgetsTest, EmptyOrMissingRectangleSelectsNothingButStillEnds) {
+  keys[0]->SetKeySelected(true);
+  // Away and back to the start point: an empty rectangle.
+  Drag(panel, {QPoint(20, 60), QPoint(120, 120), QPoint(20, 60)});
+  EXPECT_EQ(Selected(), (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(wnd.notes, QStringList{QStringLiteral("click_select_end device_key_light")});
+  // A drag over empty area only.
+  keys[1]->SetKeySelected(true);
+  wnd.notes.clear();
+  Drag(panel, {QPoint(5, 60), QPoint(80, 90)});
+  EXPECT_EQ(Selected(), (std::vector<bool>{false, false, false, false}));
+  EXPECT_EQ(wnd.notes, QStringList{QStringLiteral("click_select_end device_key_light")});
+}
+
+TEST_F(WidgetsTest, PressAndReleaseWithoutMoveSelectsNothingAndSendsNothing) {
+  keys[0]->SetKeySelected(true);
+  Drag(panel, {QPoint(5, 5)});
+  EXPECT_EQ(Selected(), (std::vector<bool>{true, false, false, false}));
+  EXPECT_TRUE(wnd.notes.isEmpty());
+  // A disabled panel does not arm.
+  panel->setEnabled(false);
+  Drag(panel, {QPoint(5, 5), QPoint(200, 190)});
+  EXPECT_TRUE(wnd.notes.isEmpty());
+  EXPECT_EQ(Selected(), (std::vector<bool>{true, false, false, false}));
+}
+
+// ---- key button
+
+TEST_F(WidgetsTest, KeyButtonAttributesFlagsAndDoubleClick) {
+  CDeviceKeyButtonUI* key = keys[0];
+  EXPECT_EQ(key->GetClass(), QStringLiteral("DeviceKeyButton"));
+  EXPECT_EQ(key->GetLightImage(), QStringLiteral("big.svg"));
+  EXPECT_TRUE(key->SetAttribute(QStringLiteral("KeySetImage"), QStringLiteral("small.svg")));
+  EXPECT_EQ(key->GetKeySetImage(), QStringLiteral("small.svg"));
+  EXPECT_TRUE(key->SetAttribute(QStringLiteral("keyunsetimage"), QStringLiteral("big.svg")));
+  EXPECT_TRUE(key->SetAttribute(QStringLiteral("gmnametextcolor"), QStringLiteral("FF00FF")));
+  EXPECT_FALSE(key->SetAttribute(QStringLiteral("nonsense"), QStringLiteral("1")));
+  // Defaults, then a light from a frame entry.
+  EXPECT_EQ(key->GetLightColor(), 255u);
+  EXPECT_EQ(key->GetLightLevel(), 200);
+  EXPECT_FALSE(key->IsLightShown());
+  key->SetLightPreview(PackFrameColor(255, 128, 0), 128, true);
+  EXPECT_EQ(key->GetPreviewColor(), QColor(127, 64, 0));
+  // The lit key shows its LED colour: the light image (big.svg) is filled with it.
+  EXPECT_EQ(key->grab().toImage().pixel(20, 20), QColor(127, 64, 0).rgb());
+  // The set image (small.svg, opaque) is the top layer.
+  key->SetKeyUnsetImageFlag(true);
+  key->SetKeySetImageFlag(true);
+  key->SetCurrentKey(true);
+  EXPECT_TRUE(key->GetKeySetImageFlag() && key->GetKeyUnsetImageFlag() && key->GetCurrentKey());
+  EXPECT_EQ(key->grab().toImage().pixel(20, 20), QColor(0x99, 0x33, 0x66).rgb());
+  key->SetKeySetImageFlag(false);  // the unset image (big.svg, no light) shows through
+  EXPECT_EQ(key->grab().toImage().pixel(20, 20), QColor(0x33, 0x66, 0x99).rgb());
+  // Hidden light preview: the status background only.
+  key->SetKeyUnsetImageFlag(false);
+  key->SetLightPreview(PackFrameColor(255, 128, 0), 128, false);
+  EXPECT_NE(key->grab().toImage().pixel(20, 20), QColor(127, 64, 0).rgb());
+
+  QTest::mouseDClick(key, Qt::LeftButton);
+  EXPECT_TRUE(wnd.notes.contains(QStringLiteral("dbclick key_0")))
+      << wnd.notes.join(u',').toStdString();
+  key->setEnabled(false);
+  wnd.notes.clear();
+  QTest::mouseDClick(key, Qt::LeftButton);
+  EXPECT_TRUE(wnd.notes.isEmpty());
+}
+
+// ---- ring
+
+TEST_F(WidgetsTest, RingFillsClockwiseFromTheBottom) {
+  auto* ring = wnd.FindControl<CCircleProgressUI>(QStringLiteral("ring"));
+  ASSERT_NE(ring, nullptr);
+  ring->setRange(0, 100);
+  const QRgb blue = qRgb(0, 0, 255), green = qRgb(0, 255, 0), white = qRgb(255, 255, 255);
+  auto at = [&](int x, int y) { return ring->grab().toImage().pixel(x, y) & 0xFFFFFF; };
+  const QPoint left(4, 50), right(95, 50), centre(50, 50), top(50, 4);
+  ring->setValue(0);
+  EXPECT_EQ(ring->GetSweep(), 0);
+  EXPECT_EQ(at(left.x(), left.y()), blue & 0xFFFFFF);
+  EXPECT_EQ(at(right.x(), right.y()), blue & 0xFFFFFF);
+  EXPECT_EQ(at(centre.x(), centre.y()), white & 0xFFFFFF);
+  ring->setValue(50);
+  EXPECT_EQ(ring->GetSweep(), 180);
+  EXPECT_EQ(at(left.x(), left.y()), green & 0xFFFFFF);  // bottom -> left -> top
+  EXPECT_EQ(at(right.x(), right.y()), blue & 0xFFFFFF);
+  ring->setValue(100);
+  EXPECT_EQ(ring->GetSweep(), 360);
+  EXPECT_EQ(at(right.x(), right.y()), green & 0xFFFFFF);
+  EXPECT_EQ(at(top.x(), top.y()), green & 0xFFFFFF);
+  EXPECT_EQ(at(centre.x(), centre.y()), white & 0xFFFFFF);
+}
+
+// ---- image buttons
+
+TEST_F(WidgetsTest, PanningStopsAtTheImageEdges) {
+  auto* pan = wnd.FindControl<CHandImgSelectButtonUI>(QStringLiteral("pan_btn"));
+  ASSERT_NE(pan, nullptr);
+  EXPECT_EQ(pan->GetImageSize(), QSize(400, 300));
+  EXPECT_EQ(pan->GetImageWindow(), (Rect{0, 0, 100, 80}));
+  EXPECT_EQ(pan->cursor().shape(), Qt::SizeAllCursor);
+  Drag(pan, {QPoint(10, 10), QPoint(60, 40)});  // right and down at the left and top edges
+  EXPECT_EQ(pan->GetImageWindow(), (Rect{0, 0, 100, 80}));
+  Drag(pan, {QPoint(90, 70), QPoint(40, 50)});  // left 50, up 20
+  EXPECT_EQ(pan->GetImageWindow(), (Rect{50, 20, 150, 100}));
+  EXPECT_EQ(pan->GetShownDescription(), QStringLiteral("file='big.svg' source='50,20,150,100'"));
+  Drag(pan, {QPoint(99, 79), QPoint(-500, -500)});  // far past the right and bottom edges
+  EXPECT_EQ(pan->GetImageWindow(), (Rect{300, 220, 400, 300}));
+  Drag(pan, {QPoint(0, 0), QPoint(20, 30), QPoint(900, 900)});  // back past the left and top
+  EXPECT_EQ(pan->GetImageWindow(), (Rect{0, 0, 100, 80}));
+  EXPECT_FALSE(pan->IsHeld());
+  EXPECT_FALSE(pan->isDown());
+  EXPECT_FALSE(wnd.notes.contains(QStringLiteral("click pan_btn")));  // panning never clicks
+
+  // An image that cannot be loaded changes nothing; setting the image again resets the window.
+  Drag(pan, {QPoint(90, 70), QPoint(40, 50)});
+  pan->SetAttribute(QStringLiteral("handimage"), QStringLiteral("missing.png"));
+  EXPECT_EQ(pan->GetImageWindow(), (Rect{50, 20, 150, 100}));
+  pan->SetAttribute(QStringLiteral("HandImage"), QStringLiteral("big.svg"));
+  EXPECT_EQ(pan->GetImageWindow(), (Rect{0, 0, 100, 80}));
+  EXPECT_EQ(pan->GetShownDescription(), QStringLiteral("file='big.svg' source='0,0,100,80'"));
+  // Cursor names: a known one applies, an unknown one leaves the cursor.
+  pan->SetAttribute(QStringLiteral("cursor"), QStringLiteral("hand"));
+  EXPECT_EQ(pan->cursor().shape(), Qt::PointingHandCursor);
+  pan->SetAttribute(QStringLiteral("cursor"), QStringLiteral("sparkles"));
+  EXPECT_EQ(pan->cursor().shape(), Qt::PointingHandCursor);
+}
+
+TEST_F(WidgetsTest, AnImageNoLargerThanTheControlDoesNotPan) {
+  auto* pan = wnd.FindControl<CHandImgSelectButtonUI>(QStringLiteral("pan_small"));
+  ASSERT_NE(pan, nullptr);
+  EXPECT_EQ(pan->GetShownDescription(), QStringLiteral("small.svg"));
+  Drag(pan, {QPoint(50, 40), QPoint(0, 0)});
+  Drag(pan, {QPoint(50, 40), QPoint(99, 79)});
+  EXPECT_EQ(pan->GetImageWindow(), (Rect{0, 0, 100, 80}));
+}
+
+TEST_F(WidgetsTest, HandImageButtonNotifiesHoverAndClick) {
+  auto* button = wnd.FindControl<CHandImgButtonUI>(QStringLiteral("hand_btn"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetHandImage(), QStringLiteral("small.svg"));
+  QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(button->mapToGlobal(QPoint(5, 5))));
+  QApplication::sendEvent(button, &enter);
+  QTest::mouseClick(button, Qt::LeftButton);
+  QEvent leave(QEvent::Leave);
+  QApplication::sendEvent(button, &leave);
+  EXPECT_EQ(wnd.notes,
+            (QStringList{QStringLiteral("msenter hand_btn"), QStringLiteral("click hand_btn"),
+                         QStringLiteral("msleave hand_btn")}));
+  // A press released outside does not click.
+  wnd.notes.clear();
+  Drag(button, {QPoint(5, 5), QPoint(300, 300)});
+  EXPECT_TRUE(wnd.notes.isEmpty());
+  // Disabled: no hover notifications.
+  button->setEnabled(false);
+  QApplication::sendEvent(button, &enter);
+  EXPECT_TRUE(wnd.notes.isEmpty());
+}
+
+TEST_F(WidgetsTest, OtherControlsKeepTheirAttributesAndHostAWindow) {
+  auto* redio = wnd.FindControl<CRedioMacroButtonUI>(QStringLiteral("macro_btn_starredio"));
+  ASSERT_NE(redio, nullptr);
+  EXPECT_EQ(redio->GetRedioImage(), QStringLiteral("small.svg"));
+  EXPECT_EQ(redio->GetClass(), QStringLiteral("RedioMacroButton"));
+
+  auto* host = wnd.FindControl<CWndUI>(QStringLiteral("host"));
+  ASSERT_NE(host, nullptr);
+  EXPECT_EQ(host->GetClass(), QStringLiteral("Wnd"));
+  EXPECT_EQ(host->GetAttached(), nullptr);
+  auto* hosted = new QLabel(&wnd);
+  host->Attach(hosted);
+  EXPECT_EQ(hosted->geometry(), QRect(host->mapTo(&wnd, QPoint(0, 0)), host->size()));
+  EXPECT_TRUE(hosted->isVisible());
+  host->move(330, 210);
+  EXPECT_EQ(hosted->geometry(), QRect(host->mapTo(&wnd, QPoint(0, 0)), host->size()));
+  host->hide();
+  EXPECT_FALSE(hosted->isVisible());
+}
+
+TEST(CursorNames, EveryNameOfTheTableMaps) {
+  for (const char* name : {"arrow", "ibeam", "wait", "cross", "uparrow", "size", "icon", "sizenwse",
+                           "sizenesw", "sizewe", "sizens", "sizeall", "no", "hand"}) {
+    EXPECT_TRUE(CursorFromName(QString::fromLatin1(name)).has_value()) << name;
+  }
+  EXPECT_EQ(CursorFromName(QStringLiteral("HAND")), Qt::PointingHandCursor);
+  EXPECT_FALSE(CursorFromName(QStringLiteral("pointer")).has_value());
+}
+
+}  // namespace
+}  // namespace zova::widgets
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
