@@ -324,15 +324,29 @@ bool CHidDevice::unpack_input(const uint8_t* report, uint32_t length) {
   const hid::TopLevelCollection* tlc = collection();
   if (!tlc || !report || length == 0) return false;
   const uint8_t id = report[0];
-  std::vector<uint16_t> on;
+  // The usages that are on, asked once per usage page: every button item of a page shares them.
+  struct PageUsages {
+    uint16_t page;
+    int32_t status;
+    std::vector<uint16_t> on;
+  };
+  std::vector<PageUsages> pages;
   for (HidDataItem& item : input_items_) {
     if (item.report_id != id) continue;
     if (item.is_button) {
-      item.status = tlc->get_usages(hid::ReportType::input, item.usage_page, report, length, on,
-                                    item.max_usage_count);
+      auto it = std::find_if(pages.begin(), pages.end(),
+                             [&](const PageUsages& p) { return p.page == item.usage_page; });
+      if (it == pages.end()) {
+        PageUsages fresh{item.usage_page, 0, {}};
+        fresh.status = tlc->get_usages(hid::ReportType::input, item.usage_page, report, length,
+                                       fresh.on, item.max_usage_count);
+        pages.push_back(std::move(fresh));
+        it = pages.end() - 1;
+      }
+      item.status = it->status;
       std::fill(item.usages.begin(), item.usages.end(), 0);
       size_t kept = 0;
-      for (uint16_t usage : on) {
+      for (uint16_t usage : it->on) {
         if (usage < item.usage_min || usage > item.usage_max) continue;
         if (kept >= item.usages.size()) break;
         item.usages[kept++] = usage;

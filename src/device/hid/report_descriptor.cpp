@@ -277,6 +277,7 @@ class Parser {
       tlc.link_collections.push_back(node);
       out_.collections.push_back(std::move(tlc));
       bits_.emplace_back();
+      fields_.push_back(0);
       node_stack_.push_back(0);
       return nullptr;
     }
@@ -373,6 +374,9 @@ class Parser {
     std::vector<HidCap>& caps = tlc.caps[static_cast<size_t>(type)];
     size_t total = tlc.caps[0].size() + tlc.caps[1].size() + tlc.caps[2].size();
     if (total + item_caps.size() > kMaxCapsPerCollection) return "too many capabilities";
+    size_t& fields = fields_.back();
+    for (const HidCap& cap : item_caps) fields += cap.report_count;
+    if (fields > kMaxFieldsPerCollection) return "too many fields";
     caps.insert(caps.end(), item_caps.rbegin(), item_caps.rend());
     return nullptr;
   }
@@ -412,6 +416,7 @@ class Parser {
   std::vector<uint16_t> node_stack_;  // link collection indices of the open collections
   // Per top-level collection: bits per (report type, report id).
   std::vector<std::map<std::pair<uint8_t, uint8_t>, uint32_t>> bits_;
+  std::vector<size_t> fields_;  // per top-level collection
 };
 
 int64_t sign_extend(uint32_t value, uint32_t bits) {

@@ -129,6 +129,9 @@ struct ReportDescriptor {
 inline constexpr size_t kMaxDescriptorBytes = 16384;  // HID descriptors are at most 4 KiB in use
 inline constexpr size_t kMaxItems = 8192;
 inline constexpr size_t kMaxCapsPerCollection = 4096;
+// Fields of all capabilities of one collection together (capabilities of one array item share
+// their fields and count them each): bounds the work of decoding one report.
+inline constexpr size_t kMaxFieldsPerCollection = 65536;
 inline constexpr size_t kMaxUsagesPerMainItem = 1024;
 inline constexpr size_t kMaxCollectionDepth = 32;
 inline constexpr size_t kMaxGlobalStackDepth = 16;

@@ -298,6 +298,9 @@ TEST(Parser, MalformedDescriptorsAreRefusedWithoutCrashing) {
   for (int i = 0; i < 20; ++i) many_pushes.push_back(0xA4);
   std::vector<uint8_t> huge = {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x75,
                                0x08, 0x96, 0xFF, 0xFF, 0x81, 0x02, 0xC0};
+  std::vector<uint8_t> many_fields = {0x05, 0x01, 0x09, 0x06, 0xA1, 0x01};
+  for (int i = 0; i < 1024; ++i) many_fields.insert(many_fields.end(), {0x09, 0x01});
+  many_fields.insert(many_fields.end(), {0x75, 0x08, 0x95, 0x64, 0x81, 0x00, 0xC0});
   std::vector<uint8_t> many_items(kMaxDescriptorBytes, 0x00);  // main item tag 0 with no data
   const std::vector<BadCase> cases = {
       {"empty", {}},
@@ -312,6 +315,7 @@ TEST(Parser, MalformedDescriptorsAreRefusedWithoutCrashing) {
       {"push stack too deep", many_pushes},
       {"report longer than 4096 bytes", huge},
       {"too many items", many_items},
+      {"too many fields", many_fields},
       {"oversized report size", {0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x76, 0x00, 0x10, 0xC0}},
   };
   for (const BadCase& c : cases) {

@@ -1,0 +1,1 @@
+zova_fuzz_target(fuzz_hid_descriptor ${CMAKE_CURRENT_LIST_DIR}/hid_descriptor_fuzz.cpp zova_hid_text)
