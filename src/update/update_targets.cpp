@@ -3,24 +3,34 @@
 #include <cctype>
 #include <cstdio>
 
+#include "device/catalogue.h"
+
 #ifndef ZOVA_VERSION
 #define ZOVA_VERSION "0.0.0"
 #endif
 
 namespace zova {
 
-std::vector<UpdateTarget> update_target_table() {
-  return {
-      {1, 1, 0, "KAVOR", "RB40T01C", "MS", "MS", ""},
-      {1, 1, 0, "KAVOR", "RB40T02C", "ZA42 ZUZOZURE", "ZA42 ZUZOZURE", ""},
-      {2, 1, 0, "KAVOR", "RB40T03C_1", "Q60", "Q60", ""},
-      {0, 1, 0, "KAVOR", "ALL", "Gaming device", "AP", "V0100"},
-  };
+std::vector<UpdateTarget> fresh_update_targets() {
+  std::vector<UpdateTarget> rows;
+  for (const UpdateTargetRow& source : update_target_table()) {
+    UpdateTarget row;
+    row.number = source.number;
+    row.flag = source.flag;
+    row.present = static_cast<uint32_t>(source.present);
+    row.vendor = source.vendor;
+    row.model_code = source.model_code;
+    row.name = source.name;
+    row.second_name = source.second_name;
+    row.version = source.version;
+    rows.push_back(std::move(row));
+  }
+  return rows;
 }
 
 std::vector<UpdateTarget> fill_update_targets(const std::vector<PresentDevice>& devices,
                                               uint32_t application_version) {
-  std::vector<UpdateTarget> rows = update_target_table();
+  std::vector<UpdateTarget> rows = fresh_update_targets();
   for (const PresentDevice& device : devices) {
     if (device.kind_row < 0 || device.kind_row >= kUpdateRowApplication) continue;
     if (!device.channel_open) continue;

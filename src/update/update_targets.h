@@ -28,8 +28,8 @@ inline constexpr int kUpdateRowMousePad = 2;
 inline constexpr int kUpdateRowApplication = 3;
 inline constexpr int kUpdateRowCount = 4;
 
-// A fresh copy of the update-target table (Present 0 everywhere).
-std::vector<UpdateTarget> update_target_table();
+// A fresh copy of the catalogue's update-target table (Present 0 everywhere).
+std::vector<UpdateTarget> fresh_update_targets();
 
 // One device as the main window sees it: which update row its kind has, whether its command
 // channel is open, whether that channel goes through the 2.4G receiver, and the version number

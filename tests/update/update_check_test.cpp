@@ -33,14 +33,14 @@ std::string read_file(const std::filesystem::path& file) {
 }
 
 UpdateTarget keyboard_row(uint32_t present, int32_t flag = 1) {
-  UpdateTarget row = update_target_table()[kUpdateRowKeyboard];
+  UpdateTarget row = fresh_update_targets()[kUpdateRowKeyboard];
   row.present = present;
   row.flag = flag;
   return row;
 }
 
 UpdateTarget application_row(uint32_t present) {
-  UpdateTarget row = update_target_table()[kUpdateRowApplication];
+  UpdateTarget row = fresh_update_targets()[kUpdateRowApplication];
   row.present = present;
   return row;
 }
@@ -58,7 +58,7 @@ class UpdateFolders : public ::testing::Test {
 };
 
 TEST(UpdateTargets, TableRowsInOrder) {
-  const std::vector<UpdateTarget> rows = update_target_table();
+  const std::vector<UpdateTarget> rows = fresh_update_targets();
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(application_key(rows[0]), "KAVOR_1_RB40T01C_MS_1");
   EXPECT_EQ(application_key(rows[1]), "KAVOR_1_RB40T02C_ZA42 ZUZOZURE_1");

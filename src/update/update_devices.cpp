@@ -1,0 +1,82 @@
+#include "update/update_devices.h"
+
+#include <string>
+
+#include "device/catalogue.h"
+#include "device/command_channel.h"
+#include "device/hid/hid_device.h"
+
+namespace zova {
+namespace {
+
+// The update row of a device type, -1 for the headset and unknown types.
+int update_row_of_type(uint16_t type) {
+  switch (type) {
+    case kDeviceKeyboard:
+    case kDeviceKeyboardReceiver:
+      return kUpdateRowKeyboard;
+    case kDeviceMouse:
+    case kDeviceMouseReceiver:
+      return kUpdateRowMouse;
+    case kDeviceMousePad:
+      return kUpdateRowMousePad;
+    default:
+      return -1;
+  }
+}
+
+// Asks the receiver behind `path` whether a device is linked to it.
+bool receiver_linked(const std::string& path) {
+  CCommandChannel channel;
+  if (!channel.receiver_interface().open(path, true, true, true, false)) return false;
+  channel.set_mode(2);
+  channel.set_open(true);
+  const bool linked = channel.QueryLink();
+  channel.close_all();
+  return linked;
+}
+
+}  // namespace
+
+std::vector<PresentDevice> present_devices_from_hid() {
+  std::vector<PresentDevice> devices;
+  CHidDevice list;
+  if (!list.enumerate()) return devices;
+  std::vector<HidCatalogueRecord> table = hid_catalogue();
+  while (const std::string* path = list.next_path()) {
+    HidInterfaceIdentity id{CHidDevice::path_vendor_id(*path),
+                            CHidDevice::path_product_id(*path),
+                            CHidDevice::path_interface(*path),
+                            CHidDevice::path_collection(*path),
+                            0,
+                            0};
+    if (!find_candidate(id.vendor_id, id.product_id, id.collection, id.interface_number)) {
+      continue;
+    }
+    CHidDevice probe;
+    if (!probe.open(*path, true, false, true, false)) continue;
+    id.vendor_id = probe.attributes().vendor_id;
+    id.product_id = probe.attributes().product_id;
+    id.usage_page = probe.caps().usage_page;
+    id.usage = probe.caps().usage;
+    const uint16_t version = probe.attributes().version;
+    probe.close();
+    const int row = claim_row(table, id, *path);
+    if (row < 0) continue;
+    const HidCatalogueRecord& record = table[static_cast<size_t>(row)];
+    if (record.role != kRolePrimary) continue;
+    const int update_row = update_row_of_type(record.type);
+    if (update_row < 0) continue;
+    PresentDevice device;
+    device.kind_row = update_row;
+    device.version = version;
+    device.channel_open = true;
+    device.via_receiver =
+        record.type == kDeviceKeyboardReceiver || record.type == kDeviceMouseReceiver;
+    device.linked = device.via_receiver && receiver_linked(*path);
+    devices.push_back(device);
+  }
+  return devices;
+}
+
+}  // namespace zova
