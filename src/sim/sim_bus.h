@@ -38,7 +38,9 @@ class SimHidInterface : public std::enable_shared_from_this<SimHidInterface> {
 
   const SimInterfaceSpec& spec() const { return spec_; }
 
-  // Queues an input report (report id first) for every open connection to this interface.
+  // Queues an input report (report id first, 0 when the interface has no ids; connections then
+  // drop that byte as hidraw does) for every open connection to this interface that reads.
+  // Each connection keeps at most 64 reports and drops the oldest beyond that.
   void send_input_report(std::vector<uint8_t> report);
 
   // Fault injection: while stalled, host writes wait (until their time-out or abort) and are
@@ -55,7 +57,8 @@ class SimHidInterface : public std::enable_shared_from_this<SimHidInterface> {
   }
 
  protected:
-  // Called on the host's writing thread for every output report (report id first).
+  // Called on the host's writing thread, without any bus lock held, for every output report
+  // (report id first, 0 when the interface has no ids).
   virtual void on_output_report(const std::vector<uint8_t>& report);
   // Called for set_output_report; by default the same as an interrupt-pipe output report.
   virtual bool on_set_output_report(const std::vector<uint8_t>& report);

@@ -25,7 +25,9 @@ enum class HidIoStatus { ok, timeout, aborted, failed };
 // Time-out meaning "wait until the report moves or the connection is aborted".
 inline constexpr int kHidInfinite = -1;
 
-// One open USB interface. Reports carry the report id in byte 0 when the interface uses ids.
+// One open USB interface, with hidraw's report framing: reads deliver the report id in byte 0
+// only when the interface numbers its reports; writes always start with the report id byte
+// (0 when the interface has no ids).
 class HidConnection {
  public:
   virtual ~HidConnection() = default;
