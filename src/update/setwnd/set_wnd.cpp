@@ -1,0 +1,339 @@
+#include "update/setwnd/set_wnd.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include "platform/debug_sink.h"
+#include "platform/paths.h"
+#include "ui/builder.h"
+#include "ui/controls.h"
+#include "ui/notify.h"
+#include "ui/resources.h"
+#include "ui/texts.h"
+#include "widgets/circle_progress.h"
+
+namespace zova {
+namespace {
+
+constexpr int kRingTimer = 1;
+constexpr int kRowHeight = 40;
+CSetWnd* g_current = nullptr;
+
+QString qs(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+QString colour_text(uint32_t argb) {
+  return QColor::fromRgba(argb).name(QColor::HexArgb);
+}
+
+void set_visible(QWidget* control, bool visible) {
+  if (control) control->setVisible(visible);
+}
+
+}  // namespace
+
+CSetWnd::CSetWnd(std::vector<UpdateTarget> rows, int language_index,
+                 ui::WindowImplBase* main_window, UpdateCheckOptions options)
+    : rows_(std::move(rows)),
+      language_index_(language_index),
+      main_window_(main_window),
+      options_(std::move(options)),
+      model_(update_time_config_path()) {
+  g_current = this;
+}
+
+CSetWnd::~CSetWnd() {
+  StopWorkers();
+  if (g_current == this) g_current = nullptr;
+}
+
+CSetWnd* CSetWnd::Current() {
+  return g_current;
+}
+
+void CSetWnd::InitWindow() {
+  list_ = FindControl<QListWidget>(QStringLiteral("device_update_list_info"));
+  language_combo_ = FindControl<QComboBox>(QStringLiteral("Language_combox_info"));
+  tab_ = FindControl<QStackedWidget>(QStringLiteral("get_update_tab_layout"));
+  update_button_ = FindControl<QPushButton>(QStringLiteral("update_fw_and_ap"));
+  ring_ = FindControl(QStringLiteral("update_status_ring"));
+  status_image_ = FindControl<QLabel>(QStringLiteral("update_status_image"));
+  status_text_ = FindControl<QLabel>(QStringLiteral("Update_Status_text"));
+  resize(kSetWndWidth * GetDPI() / 96, kSetWndHeight * GetDPI() / 96);
+
+  // Languages of DefaultData/Language.config, the current one selected silently.
+  const std::vector<ui::LanguageEntry> languages = ui::ReadLanguageTable(
+      QString::fromStdString((default_data_dir() / "Language.config").string()));
+  for (const ui::LanguageEntry& entry : languages) ui::AddItem(language_combo_, entry.name);
+  ui::SelectItem(language_combo_, language_index_, false);
+
+  model_.init_last_check();
+  QPointer<CSetWnd> self(this);
+  checker_.start(rows_, options_, [self](const UpdateCheckEvent& event) {
+    // On the worker: hand the event to the window's thread. Delivery is withdrawn before the
+    // window goes away, so `self` is alive while this runs.
+    QMetaObject::invokeMethod(
+        self.data(),
+        [self, event] {
+          if (self) self->OnCheckEvent(event);
+        },
+        Qt::QueuedConnection);
+  });
+  RefreshStatus();
+}
+
+void CSetWnd::OnCheckEvent(const UpdateCheckEvent& event) {
+  const bool all_current = model_.apply(event);
+  if (event.kind == UpdateCheckEvent::Listed) {
+    BuildRows();
+  } else if (event.kind == UpdateCheckEvent::RowResult) {
+    if (event.result.row_index >= 0) RefreshRow(static_cast<size_t>(event.result.row_index));
+  } else {
+    RefreshAll();
+  }
+  RefreshStatus();
+  if (all_current && main_window_) main_window_->SendMessage(kMsgUpdatesCurrent);
+}
+
+void CSetWnd::BuildRows() {
+  if (!list_) return;
+  ui::RemoveAllItems(list_);
+  row_controls_.clear();
+  for (size_t i = 0; i < model_.rows().size(); ++i) {
+    ui::CDialogBuilder builder(this);
+    QWidget* tree =
+        builder.Create(QStringLiteral("XML/CustomControlXML/device_Update_list_item.ui"));
+    if (!tree) {
+      debug_line("SET_WND LIST ITEM ERROR " + builder.ErrorText().toStdString());
+      row_controls_.push_back({});
+      continue;
+    }
+    auto* item = new QListWidgetItem(list_);
+    item->setSizeHint(QSize(0, kRowHeight * GetDPI() / 96));
+    list_->setItemWidget(item, tree);
+    AttachControl(tree);
+    RowControls row;
+    row.root = tree;
+    row.name = FindSubControlByName<QCheckBox>(tree, QStringLiteral("check_name_select"));
+    row.old_rev = FindSubControlByName<QLabel>(tree, QStringLiteral("OldRev"));
+    row.new_rev = FindSubControlByName<QLabel>(tree, QStringLiteral("updateRev"));
+    row.state_text = FindSubControlByName<QLabel>(tree, QStringLiteral("update_status_text"));
+    row.progress = FindSubControlByName(tree, QStringLiteral("update_status_ing"));
+    row.progress_value =
+        FindSubControlByName<QLabel>(tree, QStringLiteral("update_progress_value"));
+    row.done = FindSubControlByName<QLabel>(tree, QStringLiteral("update_status_ok"));
+    // Hidden parts keep their place so the columns stay aligned.
+    for (QWidget* part :
+         {static_cast<QWidget*>(row.new_rev), row.progress, static_cast<QWidget*>(row.done)}) {
+      if (!part) continue;
+      QSizePolicy policy = part->sizePolicy();
+      policy.setRetainSizeWhenHidden(true);
+      part->setSizePolicy(policy);
+    }
+    if (row.done) {
+      const QPixmap mark =
+          ui::CResourceManager::Instance().GetImage(QStringLiteral("common/check.svg"));
+      if (!mark.isNull()) {
+        row.done->setPixmap(mark.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+      }
+    }
+    row_controls_.push_back(row);
+    RefreshRow(i);
+  }
+  RefreshButton();
+}
+
+void CSetWnd::RefreshRow(size_t index) {
+  if (index >= row_controls_.size() || index >= model_.rows().size()) return;
+  const UpdateListRow& row = model_.rows()[index];
+  const RowControls& c = row_controls_[index];
+  if (!c.root) return;
+  const RowStateLook look = row_state_look(row.result.state);
+  if (c.name) {
+    ui::SetText(c.name, qs(row.result.name));
+    ui::SetSelected(c.name, row.checked, false);
+    c.name->setEnabled(row.check_enabled);
+    c.name->setStyleSheet(QStringLiteral("QCheckBox { color: %1; } QCheckBox:checked { color: %2; }"
+                                         " QCheckBox:disabled { color: %3; }")
+                              .arg(colour_text(look.colours.text),
+                                   colour_text(look.colours.selected_text),
+                                   colour_text(look.colours.disabled_text)));
+  }
+  ui::SetText(c.old_rev, qs(row.result.installed_text));
+  ui::SetText(c.new_rev, qs(row.result.new_version_text));
+  set_visible(c.new_rev, !row.result.new_version_text.empty());
+  ui::SetText(c.state_text, QString::fromLatin1(look.text_key));
+  set_visible(c.progress, row.progress_shown);
+  ui::SetText(c.progress_value, qs(row.progress_text));
+  set_visible(c.done, row.done_shown);
+  ui::SetUserData(c.root, qs(row.result.download_address));
+}
+
+void CSetWnd::RefreshAll() {
+  for (size_t i = 0; i < row_controls_.size(); ++i) RefreshRow(i);
+  RefreshButton();
+}
+
+void CSetWnd::RefreshButton() {
+  if (!update_button_) return;
+  update_button_->setEnabled(model_.update_button_enabled());
+  update_button_->setVisible(model_.update_button_shown());
+}
+
+void CSetWnd::RefreshStatus() {
+  const PageStatusLook look = page_status_look(model_.status());
+  set_visible(ring_, look.ring_shown);
+  set_visible(status_image_, look.image_shown);
+  if (look.ring_shown) {
+    if (!HasTimer(ring_, kRingTimer)) SetTimer(ring_, kRingTimer, 80);
+  } else if (ring_) {
+    KillTimer(ring_, kRingTimer);
+  }
+  if (model_.status() == kPageCurrent) {
+    // Resolved now and shown as plain text; rebuilt when the language changes.
+    ui::SetText(status_text_, QString::fromStdString(model_.status_text([](std::string_view key) {
+                  return ui::CResourceManager::Instance()
+                      .Text(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())))
+                      .toStdString();
+                })));
+  } else {
+    ui::SetText(status_text_, QString::fromLatin1(look.text_key));
+  }
+}
+
+void CSetWnd::StopWorkers() {
+  checker_.stop(std::chrono::milliseconds(100));
+}
+
+void CSetWnd::SetWndDPI(int dpi) {
+  switch (dpi) {
+    case 48:
+    case 72:
+    case 96:
+    case 120:
+    case 144:
+    case 168:
+    case 192:
+      break;
+    default:
+      debug_line("SET_WND DPI SET ERROR");
+      dpi = 96;
+  }
+  SetDPI(dpi);
+}
+
+void CSetWnd::Notify(ui::TNotifyUI& msg) {
+  const QString name = ui::SenderName(msg);
+  auto is = [&name](const char* wanted) {
+    return name.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0;
+  };
+  if (msg.sType == QLatin1String(ui::kNotifyTimer)) {
+    if (msg.pSender == ring_ && msg.wParam == kRingTimer) {
+      ring_phase_ = (ring_phase_ + 5) % 100;
+      if (auto* ring = qobject_cast<widgets::CCircleProgressUI*>(ring_)) {
+        ring->setValue(ring_phase_);
+      }
+    }
+    return;
+  }
+  if (msg.sType == QLatin1String(ui::kNotifySelectChanged) && is("check_name_select")) {
+    for (size_t i = 0; i < row_controls_.size(); ++i) {
+      if (row_controls_[i].name == msg.pSender) {
+        model_.set_row_checked(i, ui::IsSelected(msg.pSender));
+      }
+    }
+    RefreshButton();
+    return;
+  }
+  if (msg.sType == QLatin1String(ui::kNotifyItemSelect) && is("Language_combox_info")) {
+    language_index_ = ui::GetCurSel(language_combo_);
+    if (main_window_) {
+      main_window_->SendMessage(kMsgLanguageChosen, static_cast<std::uintptr_t>(language_index_));
+    }
+    return;
+  }
+  if (msg.sType != QLatin1String(ui::kNotifyClick)) return;
+  if (is("update_fw_and_ap")) {
+    model_.show_confirmation();
+    ui::SelectItem(tab_, model_.confirmation_page(), false);
+  } else if (is("update_OK_btn")) {
+    model_.confirm();
+    RefreshAll();
+    ui::SelectItem(tab_, model_.confirmation_page(), false);
+  } else if (is("set_in_update_wnd_btn")) {
+    set_visible(FindControl(QStringLiteral("update_tishi_layout")), false);
+    resize(kSetWndWidth * GetDPI() / 96, kSetWndHeight * GetDPI() / 96);
+  } else if (is("closebtn") || is("laterbtn")) {
+    Close();
+  } else if (is("minbtn")) {
+    showMinimized();
+  } else if (is("maxbtn")) {
+    showMaximized();
+  } else if (is("restorebtn")) {
+    showNormal();
+  }
+  // "homepage_btn" and "menubtn" do nothing.
+}
+
+void CSetWnd::OnUpdateNotice(std::uintptr_t w_param, std::intptr_t l_param) {
+  const bool may_close = model_.notice(static_cast<int>(w_param), l_param);
+  RefreshAll();
+  RefreshStatus();
+  if (may_close) Close();
+}
+
+std::intptr_t CSetWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
+  handled = false;
+  switch (msg.id) {
+    case ui::kMsgClose:
+      if (!model_.can_close_by_user()) {
+        handled = true;  // an update is downloading or installing
+        return 0;
+      }
+      StopWorkers();
+      return 0;
+    case kMsgLanguageChosen:
+      if (model_.status() == kPageCurrent) RefreshStatus();
+      update();
+      handled = true;
+      return 0;
+    case ui::kMsgDpiChanged:
+      SetWndDPI(static_cast<int>(msg.wParam));
+      handled = true;
+      return 0;
+    case kMsgUpdateNotice:
+      OnUpdateNotice(msg.wParam, msg.lParam);
+      handled = true;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+int OpenSetWnd(ui::WindowImplBase* main_window, const std::vector<PresentDevice>& devices,
+               int language_index, int dpi, bool beside_setbtn, UpdateCheckOptions options) {
+  if (CSetWnd::Current()) return -1;
+  std::vector<UpdateTarget> rows =
+      present_targets(fill_update_targets(devices, installed_application_version()));
+  CSetWnd window(std::move(rows), language_index, main_window, std::move(options));
+  if (!window.Create(main_window, QStringLiteral("set_wnd_title"))) return -1;
+  window.setWindowFlag(Qt::Tool, true);
+  window.SetWndDPI(dpi);
+  window.resize(kSetWndWidth * window.GetDPI() / 96, kSetWndHeight * window.GetDPI() / 96);
+  if (beside_setbtn && main_window) {
+    const double scale = window.GetDPI() / 96.0;
+    const QRect frame = main_window->geometry();
+    const int right = frame.right() - static_cast<int>(30 * scale);
+    window.move(right - window.width() + 1, frame.top() + static_cast<int>(60 * scale));
+  } else {
+    window.CenterWindow();
+  }
+  return window.ShowModal();
+}
+
+}  // namespace zova
