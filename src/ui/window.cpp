@@ -152,8 +152,19 @@ bool WindowImplBase::Create(QWidget* parent, const QString& title) {
 }
 
 QWidget* WindowImplBase::FindControl(const QString& name) const {
-  if (root_ && NameIs(root_, name)) return root_;
-  return FindIn(root_, name);
+  if (!root_ || name.isEmpty()) return nullptr;
+  if (NameIs(root_, name)) return root_;
+  // Pages look controls up on every event: remember hits, and check them before use (a control
+  // may have been deleted, renamed or moved out of the window since).
+  const QString key = name.toLower();
+  const QPointer<QWidget> cached = lookup_.value(key);
+  if (cached && NameIs(cached, name) && root_->isAncestorOf(cached)) return cached;
+  QWidget* found = FindIn(root_, name);
+  if (found)
+    lookup_.insert(key, found);
+  else
+    lookup_.remove(key);
+  return found;
 }
 
 QWidget* WindowImplBase::FindSubControlByName(const QWidget* parent, const QString& name) {
@@ -162,6 +173,7 @@ QWidget* WindowImplBase::FindSubControlByName(const QWidget* parent, const QStri
 
 void WindowImplBase::AttachControl(QWidget* tree) {
   if (!tree) return;
+  lookup_.clear();  // an added control may come first in the tree
   ResolveTexts(tree);
   Bridge(tree);
   for (QWidget* w : tree->findChildren<QWidget*>()) Bridge(w);
@@ -436,6 +448,15 @@ int WindowImplBase::ShowModal() {
   loop.exec();
   modal_loop_ = nullptr;
   return modal_result_;
+}
+
+bool WindowImplBase::HideToTray(bool tray_icon_shown) {
+  if (tray_icon_shown) {
+    hide();
+    return true;
+  }
+  showMinimized();
+  return false;
 }
 
 void WindowImplBase::Close(int ret) {

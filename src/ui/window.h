@@ -130,6 +130,9 @@ class WindowImplBase : public QWidget, public IDialogBuilderCallback {
   int ShowModal();
   void Close(int ret = 0);
   void CenterWindow();
+  // Puts the window away while the program keeps running: hidden when a tray icon can bring it
+  // back, minimised otherwise (so it stays reachable from the task bar). Returns true if hidden.
+  bool HideToTray(bool tray_icon_shown);
 
   // Display scale: 96 is the layout's own size; 144 scales geometry and fonts by 1.5.
   void SetDPI(int dpi);
@@ -156,6 +159,7 @@ class WindowImplBase : public QWidget, public IDialogBuilderCallback {
   QButtonGroup* GroupFor(const QString& name);
 
   QWidget* root_ = nullptr;
+  mutable QHash<QString, QPointer<QWidget>> lookup_;  // lower-case name -> control
   QHash<QString, QButtonGroup*> groups_;
   std::map<std::pair<const QObject*, int>, QTimer*> timers_;
   QEventLoop* modal_loop_ = nullptr;

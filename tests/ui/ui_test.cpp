@@ -540,6 +540,42 @@ TEST_F(UiTest, BlockedSendReturnsEarlyWhenTheProgramStops) {
   WindowImplBase::SetStopping(false);
 }
 
+TEST_F(UiTest, WithoutATrayTheWindowIsMinimisedInsteadOfHidden) {
+  CTrayIcon tray;
+  const bool shown = tray.CreateTrayIcon(wnd.get(), QIcon(), QStringLiteral("AT42 ZOVA"));
+  EXPECT_EQ(shown, CTrayIcon::IsAvailable());
+  EXPECT_EQ(tray.IsVisible(), shown);
+  EXPECT_EQ(wnd->HideToTray(tray.IsVisible()), shown);
+  if (shown) {
+    EXPECT_FALSE(wnd->isVisible());
+  } else {  // the offscreen platform has no tray
+    EXPECT_TRUE(wnd->isVisible());
+    EXPECT_TRUE(wnd->isMinimized());
+  }
+  wnd->ShowWindow();
+  EXPECT_FALSE(wnd->isMinimized());
+  EXPECT_TRUE(wnd->HideToTray(true));
+  EXPECT_FALSE(wnd->isVisible());
+}
+
+TEST_F(UiTest, LookupFollowsDeletedAndRenamedControls) {
+  QWidget* ok = Find("OkBtn");
+  ASSERT_EQ(wnd->FindControl(QStringLiteral("okbtn")), ok);
+  ok->setObjectName(QStringLiteral("renamed"));
+  EXPECT_EQ(wnd->FindControl(QStringLiteral("okbtn")), nullptr);
+  EXPECT_EQ(wnd->FindControl(QStringLiteral("RENAMED")), ok);
+  delete ok;
+  EXPECT_EQ(wnd->FindControl(QStringLiteral("renamed")), nullptr);
+  auto* added = new QPushButton(wnd->GetRoot());
+  added->setObjectName(QStringLiteral("OkBtn"));
+  added->show();
+  wnd->AttachControl(added);
+  EXPECT_EQ(wnd->FindControl(QStringLiteral("okbtn")), added);
+  wnd->notes.clear();
+  QTest::mouseClick(added, Qt::LeftButton);  // bridged once attached
+  EXPECT_EQ(wnd->Types(), QStringList{QStringLiteral("click OkBtn")});
+}
+
 TEST_F(UiTest, CloseIsOfferedToTheWindowFirst) {
   wnd->keep_open = true;
   wnd->close();
