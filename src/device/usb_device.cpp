@@ -1,0 +1,406 @@
+#include "device/usb_device.h"
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <thread>
+
+#include "platform/debug_sink.h"
+#include "platform/paths.h"
+
+namespace zova {
+
+// Keeps a detached worker away from a destroyed device: every pass runs under a shared lock and
+// checks `alive`; the destructor takes the lock exclusively and clears it.
+struct CVornixUSBDevice::ThreadGate {
+  std::shared_mutex mutex;
+  bool alive = true;
+};
+
+namespace {
+
+constexpr auto kPassWait = std::chrono::milliseconds(1);
+constexpr auto kClosedIdle = std::chrono::milliseconds(100);
+constexpr auto kFailedFramePause = std::chrono::milliseconds(200);
+
+// "key_12" with prefix "key_" → 12; -1 when the name is not prefix + decimal digits.
+int indexed_name(const std::string& name, std::string_view prefix) {
+  if (name.size() <= prefix.size() || name.size() > prefix.size() + 6) return -1;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(name[i])) !=
+        std::tolower(static_cast<unsigned char>(prefix[i]))) {
+      return -1;
+    }
+  }
+  int value = 0;
+  for (size_t i = prefix.size(); i < name.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return -1;
+    value = value * 10 + (name[i] - '0');
+  }
+  return value;
+}
+
+bool is_receiver_type(int type) {
+  return type == kTypeKeyboardReceiver || type == kTypeMouseReceiver;
+}
+
+}  // namespace
+
+CVornixUSBDevice::CVornixUSBDevice() : gate_(std::make_shared<ThreadGate>()) {
+  for (auto& entry : frame_) entry.store(0);
+}
+
+CVornixUSBDevice::~CVornixUSBDevice() {
+  stop_threads();
+  std::unique_lock<std::shared_mutex> lock(gate_->mutex);
+  gate_->alive = false;
+}
+
+// ------------------------------------------------------------------ set-up
+
+void CVornixUSBDevice::set_catalogue_identity(int type, int role) {
+  role_ = role;
+  if (type == kTypeKeyboardReceiver) {
+    kind_ = kKindKeyboard;
+  } else if (type == kTypeMouseReceiver) {
+    kind_ = kKindMouse;
+  } else {
+    kind_ = type;
+  }
+}
+
+void CVornixUSBDevice::set_catalogue_record(const HidCatalogueRecord& record) {
+  catalogue_record_ = record;
+  set_catalogue_identity(record.type, record.role);
+}
+
+void CVornixUSBDevice::set_key_count(int count) {
+  key_count_ = std::max(0, count);
+}
+
+void CVornixUSBDevice::set_led_count(int count) {
+  const int clamped = std::clamp(count, 0, static_cast<int>(kMaxFrameEntries));
+  led_count_.store(clamped);
+  for (auto& entry : frame_) entry.store(0);
+}
+
+void CVornixUSBDevice::set_power_status(bool on) {
+  power_status_.store(on);
+  if (page_ != nullptr) page_->show_power_layout(on);
+}
+
+void CVornixUSBDevice::set_window_hidden(bool hidden) {
+  if (!power_status_.load()) return;
+  window_hidden_.store(hidden);
+}
+
+void CVornixUSBDevice::set_host_light_control(bool on) {
+  host_light_control_.store(on);
+  if (on && kind_ == kKindKeyboard && !device_name_.empty()) channel_.StartHostLighting();
+}
+
+void CVornixUSBDevice::SetLightInfo(const LightEffectRecord& record) {
+  light_record_ = record;
+}
+
+std::filesystem::path CVornixUSBDevice::user_folder() const {
+  return user_data_dir(kind_name_);
+}
+
+std::filesystem::path CVornixUSBDevice::default_data_folder() const {
+  return default_data_dir();
+}
+
+// ------------------------------------------------------------------ page
+
+void CVornixUSBDevice::build_page() {
+  key_buttons_.clear();
+  light_buttons_.clear();
+  if (device_name_.empty()) {
+    // A placeholder page: nothing behind it, nothing bound, nothing sent.
+    key_count_ = 0;
+    set_led_count(0);
+    return;
+  }
+  key_buttons_.assign(static_cast<size_t>(key_count_), -1);
+  light_buttons_.assign(static_cast<size_t>(led_count()), -1);
+  std::vector<IDevicePage::Button> buttons;
+  if (page_ == nullptr || !page_->select_panel_buttons(buttons)) return;
+  for (const auto& button : buttons) {
+    const int key = indexed_name(button.name, "key_");
+    if (key >= 0 && key < key_count_) {
+      key_buttons_[static_cast<size_t>(key)] = button.id;
+      continue;
+    }
+    const int led = indexed_name(button.name, "light_");
+    if (led >= 0 && led < led_count()) {
+      light_buttons_[static_cast<size_t>(led)] = button.id;
+      page_->set_button_colour(button.id, 0xFF, 0xFF, 0xFF, 0xFF);
+    }
+  }
+}
+
+void CVornixUSBDevice::switch_view(int view) {
+  view_ = view;
+  if (page_ == nullptr) return;
+  if (function_switch_ == -2) {
+    function_switch_ = page_->find_tab_layout("device_function_switch");
+    key_function_switch_ = page_->find_tab_layout("device_key_function_switch");
+  }
+  auto set_key_function = [this](int page) {
+    if (key_function_switch_ >= 0) page_->select_tab_page(key_function_switch_, page);
+    if (function_switch_ >= 0) page_->select_tab_page(function_switch_, 0);
+  };
+  auto set_function = [this](int page) {
+    if (function_switch_ >= 0) page_->select_tab_page(function_switch_, page);
+  };
+  switch (view) {
+    case 2:
+    case 6:
+      set_key_function(1);
+      break;
+    case 7:
+      set_key_function(2);
+      break;
+    case 3:
+    case 8:
+      set_function(1);
+      break;
+    case 5:
+      set_function(2);
+      break;
+    case 4:
+      if (kind_ == kKindKeyboard || kind_ == kKindMouse) {
+        set_function(3);
+      } else {
+        set_key_function(2);
+      }
+      break;
+    default:
+      set_key_function(0);
+      break;
+  }
+}
+
+// ------------------------------------------------------------------ light frame
+
+void CVornixUSBDevice::set_frame_entry(int index, uint32_t packed) {
+  if (index < 0 || index >= led_count()) return;
+  frame_[static_cast<size_t>(index)].store(packed, std::memory_order_relaxed);
+}
+
+uint32_t CVornixUSBDevice::get_frame_entry(int index) const {
+  if (index < 0 || index >= led_count()) return 0;
+  return frame_[static_cast<size_t>(index)].load(std::memory_order_relaxed);
+}
+
+void CVornixUSBDevice::publish_light_frame() {
+  if (device_name_.empty() || !host_light_control_.load()) return;
+  const int leds = led_count();
+  // Preview: every bound light button whose preview is visible.
+  if (page_ != nullptr) {
+    for (int i = 0; i < leds && i < static_cast<int>(light_buttons_.size()); ++i) {
+      const int id = light_buttons_[static_cast<size_t>(i)];
+      if (id < 0 || !page_->button_preview_visible(id)) continue;
+      const uint32_t e = get_frame_entry(i);
+      page_->set_button_colour(id, e & 0xFF, (e >> 8) & 0xFF, (e >> 16) & 0xFF, e >> 24);
+    }
+  }
+  if (light_record_[light_record::kMode] != kHostLightMode) return;
+  // 3 bytes per LED, each component scaled by the entry's level. The buffer is zeroed and never
+  // more than its 512 bytes go out, whatever the counts say.
+  std::array<uint8_t, kFrameBufferSize> buffer{};
+  for (int i = 0; i < leds; ++i) {
+    const uint32_t e = get_frame_entry(i);
+    const uint32_t level = e >> 24;
+    buffer[3 * i] = static_cast<uint8_t>(((e & 0xFF) * level) >> 8);
+    buffer[3 * i + 1] = static_cast<uint8_t>((((e >> 8) & 0xFF) * level) >> 8);
+    buffer[3 * i + 2] = static_cast<uint8_t>((((e >> 16) & 0xFF) * level) >> 8);
+  }
+  size_t count = channel_.is_24g_mode() ? static_cast<size_t>(leds) * 3
+                                        : static_cast<size_t>(device_info_[5]) * 3;
+  count = std::min(count, buffer.size());
+  if (channel_.WriteLightFrame(buffer.data(), count) != kResultOk) {
+    std::this_thread::sleep_for(kFailedFramePause);
+  }
+}
+
+// ------------------------------------------------------------------ threads
+
+const char* CVornixUSBDevice::light_exit_line() const {
+  return kind_ == kKindKeyboard ? "KB灯光线程设定退出" : "MS灯光线程设定退出";
+}
+
+const char* CVornixUSBDevice::reader_exit_line() const {
+  return kind_ == kKindKeyboard || kind_ == kKindMouse ? "MS 设备同步线程设定退出"
+                                                       : "MS设备同步线程设定退出";
+}
+
+std::chrono::milliseconds CVornixUSBDevice::reader_stop_timeout() const {
+  return kind_ == kKindKeyboard || kind_ == kKindMouse ? std::chrono::milliseconds(500)
+                                                       : std::chrono::milliseconds(1000);
+}
+
+void CVornixUSBDevice::stop_worker(Worker& worker, std::chrono::milliseconds timeout) {
+  if (!worker.running()) return;
+  if (worker.stop(timeout)) {
+    debug_line("线程退出：：对象处于激发状态");
+  } else {
+    // Not ended in time: it is left to end at its next pass (it may hold a lock, so it is not
+    // killed); the thread gate keeps it off this object once the object goes.
+    debug_line("线程退出：：对象处于非激发状态，超时");
+  }
+}
+
+void CVornixUSBDevice::start_light_thread() {
+  stop_light_thread();
+  const std::string exit_line = light_exit_line();
+  light_thread_.start([this, gate = gate_, exit_line](const ManualResetEvent& stop) {
+    while (!stop.wait_for(kPassWait)) {
+      std::shared_lock<std::shared_mutex> lock(gate->mutex);
+      if (!gate->alive) break;
+      if (!channel_.is_open()) {
+        lock.unlock();
+        if (stop.wait_for(kClosedIdle)) break;
+        continue;
+      }
+      if (channel_.synchronised_lighting()) continue;
+      light_thread_pass();
+    }
+    debug_line(exit_line);
+  });
+}
+
+void CVornixUSBDevice::stop_light_thread() {
+  stop_worker(light_thread_, kLightStopTimeout);
+}
+
+bool CVornixUSBDevice::reader_running(bool receiver) const {
+  const auto& worker = receiver ? receiver_reader_ : wired_reader_;
+  return worker != nullptr && worker->running();
+}
+
+bool CVornixUSBDevice::open_notification_interface(int type, const std::string& path) {
+  const bool receiver = is_receiver_type(type);
+  auto is_open = [&] { return receiver ? notify_.is_24g_mode() : notify_.is_open(); };
+  auto set_open = [&](bool open) {
+    if (receiver) {
+      notify_.set_24g_mode(open);
+    } else {
+      notify_.set_open(open);
+    }
+  };
+  if ((kind_ == kKindMousePad || kind_ == kKindHeadset) && is_open()) return true;
+  if (reader_running(receiver)) close_notification_interface(type);
+
+  CHidDevice& device = receiver ? notify_.receiver_interface() : notify_.wired_interface();
+  std::mutex& lock = receiver ? notify_.spare_lock() : notify_.io_lock();
+  bool opened;
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    device.close();
+    opened = device.open(path, true, true, true, false);
+    if (opened) set_open(true);
+  }
+  auto& worker = reader(receiver);
+  worker = std::make_unique<Worker>();
+  worker->start([this, gate = gate_, receiver,
+                 exit_line = std::string(reader_exit_line())](const ManualResetEvent& stop) {
+    while (!stop.wait_for(kPassWait)) {
+      std::shared_lock<std::shared_mutex> guard(gate->mutex);
+      if (!gate->alive) break;
+      reader_loop(receiver, stop);
+    }
+    debug_line(exit_line);
+  });
+  return opened;
+}
+
+// One pass of a reader: when its interface is open, wait for one notification (no time-out: a
+// close of the interface ends the wait) and act on it.
+void CVornixUSBDevice::reader_loop(bool receiver, const ManualResetEvent& stop) {
+  const bool open = receiver ? notify_.is_24g_mode() : notify_.is_open();
+  if (!open || stop.is_set()) return;
+  CHidDevice& device = receiver ? notify_.receiver_interface() : notify_.wired_interface();
+  std::array<uint8_t, 256> report{};
+  const size_t length =
+      std::clamp<size_t>(device.caps().input_report_byte_length, 2, report.size());
+  uint32_t received = 0;
+  if (device.read_report(report.data(), static_cast<uint32_t>(length), &received, kHidInfinite) !=
+      1) {
+    return;
+  }
+  if (received == 0 || !device.unpack_input(report.data(), received)) return;
+  // The first usage of the first data item of this report.
+  int code = 0;
+  for (const HidDataItem& item : device.input_items()) {
+    if (item.report_id != report[0] || !item.is_set) continue;
+    if (item.is_button) {
+      code = item.usages.empty() ? 0 : item.usages.front();
+    } else {
+      code = static_cast<int>(item.raw_value);
+    }
+    break;
+  }
+  debug_line("接收到自动添加设备的同步信息要求  TEST");
+  dispatch_notification(code, receiver);
+}
+
+void CVornixUSBDevice::dispatch_notification(int code, bool receiver) {
+  last_notification_.store(code);
+  const bool keyboard = kind_ == kKindKeyboard;
+  const bool mouse = kind_ == kKindMouse;
+  const int sync_delay = keyboard || mouse ? 50 : 500;
+  if (code == 0x401 || (code == 0x402 && (keyboard || mouse))) {
+    debug_line("接收到自动添加设备的同步信息要求");
+    request_sync(sync_delay);
+    return;
+  }
+  if (code <= 0x402) return;
+  if (keyboard) {
+    if (code >= 0x500 && code <= 0x5FF) {
+      on_key_event(code - 0x500, 1);
+    } else if (code >= 0x600 && code <= 0x6FF) {
+      on_key_event(code - 0x600, 2);
+    } else {
+      on_keyboard_notification(code);
+    }
+  } else if (mouse) {
+    on_mouse_notification(code, code == 0x403 && !receiver);
+  }
+}
+
+void CVornixUSBDevice::request_sync(int delay_ms) {
+  IDevicePage* page = page_;
+  if (page == nullptr) return;
+  page->post_to_ui([page, delay_ms] { page->start_tab_timer(kResyncTimerId, delay_ms); });
+}
+
+void CVornixUSBDevice::close_notification_interface(int type) {
+  const bool receiver = is_receiver_type(type);
+  CHidDevice& device = receiver ? notify_.receiver_interface() : notify_.wired_interface();
+  std::mutex& lock = receiver ? notify_.spare_lock() : notify_.io_lock();
+  // The reader waits without time-out: tell it to stop, wake its read, then join it, and only
+  // then close for good (closing after the join would make every close wait out the time-out).
+  if (receiver) {
+    notify_.set_24g_mode(false);
+  } else {
+    notify_.set_open(false);
+  }
+  device.close();
+  auto& worker = reader(receiver);
+  if (worker) {
+    stop_worker(*worker, reader_stop_timeout());
+    worker.reset();
+  }
+  std::lock_guard<std::mutex> guard(lock);
+  device.close();
+}
+
+void CVornixUSBDevice::stop_threads() {
+  stop_light_thread();
+  close_notification_interface(kKindBase);
+  close_notification_interface(kTypeKeyboardReceiver);
+}
+
+}  // namespace zova

@@ -1,0 +1,260 @@
+#pragma once
+// CVornixUSBDevice: the common base of the keyboard, mouse, mouse pad and headset objects. One
+// object stands for one device and its page: it owns the command channel, the notification
+// interfaces and their reader threads, the light frame and the light thread, the key and light
+// button bindings, and the virtual operations the main window, the selector tab and the editors
+// call. Controls are reached only through IDevicePage, so the object runs without a display.
+//
+// Threads: the light thread and one notification reader per open notification interface. They
+// never touch the page directly: page work is posted to the user-interface thread.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "device/catalogue.h"
+#include "device/command_channel.h"
+#include "device/device_page.h"
+#include "platform/worker.h"
+
+namespace zova {
+
+// One key slot of the key assignment (current and default key action); defined with the key
+// assignment code.
+struct KeySlot;
+
+// The light effect record: mode index, brightness 0..4, speed 0..4, direction, multi-colour flag,
+// R, G, B, (8..10 unused), preset colour, custom group, (13 unused).
+using LightEffectRecord = std::array<uint8_t, 14>;
+namespace light_record {
+inline constexpr size_t kMode = 0, kBrightness = 1, kSpeed = 2, kDirection = 3, kMultiColour = 4,
+                        kRed = 5, kGreen = 6, kBlue = 7, kPresetColour = 11, kCustomGroup = 12;
+}
+
+// Device kinds of the objects (and the types of the catalogue rows that reach them).
+inline constexpr int kKindBase = 0;
+inline constexpr int kKindKeyboard = 1;
+inline constexpr int kKindMouse = 2;
+inline constexpr int kKindMousePad = 3;
+inline constexpr int kKindHeadset = 7;
+inline constexpr int kTypeKeyboardReceiver = 9;
+inline constexpr int kTypeMouseReceiver = 6;
+
+// The host-driven light mode whose frames the base streams to the device.
+inline constexpr uint8_t kHostLightMode = 11;
+// Largest light frame: one entry per LED, 170 LEDs at most (3 × 170 fits the 512-byte buffer).
+inline constexpr size_t kMaxFrameEntries = 170;
+inline constexpr size_t kFrameBufferSize = 512;
+// Timer of the selector tab that runs re-synchronise.
+inline constexpr int kResyncTimerId = 1002;
+
+class CVornixUSBDevice {
+ public:
+  CVornixUSBDevice();
+  virtual ~CVornixUSBDevice();
+  CVornixUSBDevice(const CVornixUSBDevice&) = delete;
+  CVornixUSBDevice& operator=(const CVornixUSBDevice&) = delete;
+
+  // ---------------------------------------------------------------- virtual operations
+  // Binds the "key_" + n and "light_" + n buttons of the page's "SelectPanel".
+  virtual void build_page();
+  virtual int ReloadLighting() { return 0; }
+  // Effect steps of the light engine; the effect engine and the device classes fill them in.
+  virtual void breathing_step() {}
+  virtual void four_colour_breathing_step() {}
+  virtual void static_step() {}
+  virtual void spectrum_step() {}
+  virtual void flash_step() {}
+  virtual void four_colour_flash_step() {}
+  virtual void off_step() {}
+  // Preview on the light buttons and, in the host-driven mode, the frame to the device.
+  virtual void publish_light_frame();
+  virtual void set_frame_entry(int index, uint32_t packed);  // R | G<<8 | B<<16 | level<<24
+  virtual uint32_t get_frame_entry(int index) const;
+  virtual void device_opened() {}
+  virtual void resynchronise() {}
+  virtual void status_poll() {}
+  // 1 when the device answers (linked).
+  virtual int link_check() { return 1; }
+  virtual int load_current_profile() { return 0; }
+  virtual void apply_profile_to_page() {}
+  virtual void check_macro_references() {}
+  virtual void reset_to_factory_profile() {}
+  virtual std::vector<int> list_used_macros() { return {}; }
+  virtual int write_key_map(int /*page*/, const std::vector<KeySlot>& /*slots*/) { return 0; }
+  virtual int write_current_key_map(int /*page*/) { return 0; }
+  virtual int write_current_key_map2(int /*page*/) { return 0; }
+  virtual int write_key_map2(int /*page*/, const std::vector<KeySlot>& /*slots*/) { return 0; }
+  virtual int download_macros(const std::vector<int>& /*macro_indices*/) { return 0; }
+  virtual int SendSettings(int /*slot*/, uint8_t /*byte0*/, int /*a*/, int /*b*/, int /*c*/) {
+    return 0;
+  }
+  virtual void load_name_lists() {}
+  virtual void set_spare_map(std::vector<uint8_t> map) { spare_map_ = std::move(map); }
+  virtual void key_fade_step() {}
+  virtual void reset_key_levels() {}
+  virtual void rotate_ripple() {}
+  virtual void clear_effect_state() {}
+  virtual void switch_view(int view);
+  virtual int get_view() const { return view_; }
+  virtual void compute_file_paths() {}
+  virtual std::string get_profile_path() const { return {}; }
+  virtual void save_profile() {}
+  virtual void set_model_index(int index) { model_index_ = index; }
+  virtual int get_model_index() const { return model_index_; }
+  virtual void SetLightInfo(const LightEffectRecord& record);
+  virtual void set_audio_light_record(const std::array<int, 3>& record) { audio_light_ = record; }
+  virtual std::array<int, 3> get_audio_light_record() const { return audio_light_; }
+  virtual void select_key(int key_index) { selected_key_ = key_index; }
+  virtual void select_key2(int key_index) { selected_key2_ = key_index; }
+  virtual void audio_spectrum_input(const std::vector<float>& /*bands*/) {}
+  virtual void audio_level_input(float /*level*/) {}
+
+  // ---------------------------------------------------------------- set-up (user-interface thread)
+  void set_page(IDevicePage* page) { page_ = page; }
+  IDevicePage* page() const { return page_; }
+  void set_device_name(std::string name) { device_name_ = std::move(name); }
+  const std::string& device_name() const { return device_name_; }
+  void set_kind_name(std::string name) { kind_name_ = std::move(name); }
+  const std::string& kind_name() const { return kind_name_; }
+  void set_light_list_name(std::string name) { light_list_name_ = std::move(name); }
+  const std::string& light_list_name() const { return light_list_name_; }
+  void set_profile_id(std::string id) { profile_id_ = std::move(id); }
+  const std::string& profile_id() const { return profile_id_; }
+  // Copies the claimed catalogue row and takes its type (9 → 1, 6 → 2) and role.
+  void set_catalogue_record(const HidCatalogueRecord& record);
+  const HidCatalogueRecord& catalogue_record() const { return catalogue_record_; }
+  // The same from a bare type and role.
+  void set_catalogue_identity(int type, int role);
+  int kind() const { return kind_; }
+  void set_kind(int kind) { kind_ = kind; }
+  int role() const { return role_; }
+  void set_key_count(int count);
+  int key_count() const { return key_count_; }
+  // Resizes the frame (at most 170 entries) and clears every entry.
+  void set_led_count(int count);
+  int led_count() const { return led_count_.load(); }
+  void set_power_status(bool on);
+  bool power_status() const { return power_status_.load(); }
+  // Ignored unless the device reports its power status.
+  void set_window_hidden(bool hidden);
+  bool window_hidden() const { return window_hidden_.load(); }
+  // Stores the flag; switching it on for a keyboard sends StartHostLighting.
+  void set_host_light_control(bool on);
+  bool host_light_control() const { return host_light_control_.load(); }
+  void set_window_active(bool active) { window_active_.store(active); }
+  bool window_active() const { return window_active_.load(); }
+  void set_selector_index(int index) { selector_index_ = index; }
+  int selector_index() const { return selector_index_; }
+  int selected_key() const { return selected_key_; }
+  int selected_key2() const { return selected_key2_; }
+  const LightEffectRecord& light_record() const { return light_record_; }
+
+  // The user folder of the kind ("<data>/AT42 ZOVA/<kind name>", created) and the shipped
+  // default data folder.
+  std::filesystem::path user_folder() const;
+  std::filesystem::path default_data_folder() const;
+
+  CCommandChannel& command_channel() { return channel_; }
+  // Holder of the notification interfaces: wired_interface() is the device's own, its
+  // receiver_interface() the receiver's; is_open() / is_24g_mode() tell whether each is open.
+  CCommandChannel& notification_channel() { return notify_; }
+  std::array<uint8_t, kDeviceInfoSize>& device_info() { return device_info_; }
+  const std::array<uint8_t, kDeviceInfoSize>& device_info() const { return device_info_; }
+  // Key and light buttons bound by build_page (page ids, -1 = none).
+  const std::vector<int>& key_buttons() const { return key_buttons_; }
+  const std::vector<int>& light_buttons() const { return light_buttons_; }
+  // Key index → device position / LED index (filled by the device classes).
+  std::vector<uint8_t>& position_map() { return position_map_; }
+  std::vector<uint8_t>& led_map() { return led_map_; }
+
+  // ---------------------------------------------------------------- threads
+  static constexpr std::chrono::milliseconds kLightStopTimeout{1000};
+  // The keyboard's and mouse's readers are stopped within 500 ms, the others' within 1000 ms.
+  std::chrono::milliseconds reader_stop_timeout() const;
+  void start_light_thread();
+  void stop_light_thread();
+  bool light_thread_running() const { return light_thread_.running(); }
+  // Opens the notification interface of a catalogue row of role 0xFF: `type` 9 or 6 is the
+  // receiver's, anything else the device's own. Starts its reader. False when it cannot open.
+  bool open_notification_interface(int type, const std::string& path);
+  void close_notification_interface(int type);
+  bool reader_running(bool receiver) const;
+  // Stops the light thread and both readers and closes the notification interfaces. The device
+  // classes call it from their destructors (the threads call their virtual operations).
+  void stop_threads();
+  // The last notification value a reader took (0 before the first).
+  int last_notification() const { return last_notification_.load(); }
+
+ protected:
+  // One pass of the light thread while the device is open and not in synchronised lighting
+  // (about once a millisecond).
+  virtual void light_thread_pass() {}
+  // Debug line written when the light thread ends, and when a reader ends.
+  virtual const char* light_exit_line() const;
+  virtual const char* reader_exit_line() const;
+  // Kind-specific notification handlers; they run on the reader thread.
+  virtual void on_key_event(int /*position*/, int /*action: 1 press, 2 release*/) {}
+  virtual void on_keyboard_notification(int /*code*/) {}
+  virtual void on_mouse_notification(int /*code*/, bool /*wired_0x403*/) {}
+  // Acts on one notification value (the usage table); `receiver` names the reader.
+  void dispatch_notification(int code, bool receiver);
+  // Arms the re-synchronise timer on the user-interface thread.
+  void request_sync(int delay_ms);
+
+  CCommandChannel channel_;
+  CCommandChannel notify_;
+  std::array<uint8_t, kDeviceInfoSize> device_info_{};
+  LightEffectRecord light_record_{};
+
+ private:
+  struct ThreadGate;
+  static void stop_worker(Worker& worker, std::chrono::milliseconds timeout);
+  void reader_loop(bool receiver, const ManualResetEvent& stop);
+  std::unique_ptr<Worker>& reader(bool receiver) {
+    return receiver ? receiver_reader_ : wired_reader_;
+  }
+
+  IDevicePage* page_ = nullptr;
+  std::string device_name_;
+  std::string profile_id_;
+  std::string light_list_name_;
+  std::string kind_name_;
+  int kind_ = kKindBase;
+  int role_ = 0;
+  int key_count_ = 0;
+  std::atomic<int> led_count_{0};
+  int selector_index_ = -1;
+  int selected_key_ = -1;
+  int selected_key2_ = -1;
+  int view_ = 1;
+  int function_switch_ = -2;  // -2: not looked up yet
+  int key_function_switch_ = -2;
+  std::vector<int> key_buttons_;
+  std::vector<int> light_buttons_;
+  std::vector<uint8_t> position_map_;
+  std::vector<uint8_t> led_map_;
+  std::vector<uint8_t> spare_map_;
+  std::array<std::atomic<uint32_t>, kMaxFrameEntries> frame_{};
+  std::atomic<bool> host_light_control_{true};
+  std::atomic<bool> window_active_{true};
+  std::atomic<bool> power_status_{false};
+  std::atomic<bool> window_hidden_{false};
+  int model_index_ = 0;
+  HidCatalogueRecord catalogue_record_;
+  std::array<int, 3> audio_light_{};
+  std::atomic<int> last_notification_{0};
+
+  std::shared_ptr<ThreadGate> gate_;
+  Worker light_thread_;
+  std::unique_ptr<Worker> wired_reader_;
+  std::unique_ptr<Worker> receiver_reader_;
+};
+
+}  // namespace zova

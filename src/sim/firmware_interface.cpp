@@ -1,0 +1,214 @@
+#include "sim/firmware_interface.h"
+
+#include <cstring>
+
+#include "sim/demo_devices.h"
+
+namespace zova::sim {
+
+namespace {
+
+// A code that is neither `code` nor the receiver's no-link code.
+uint8_t other_code(uint8_t code) {
+  uint8_t other = static_cast<uint8_t>(code + 1);
+  if (other == kNoLinkReplyCode || other == code) other = static_cast<uint8_t>(code + 2);
+  return other;
+}
+
+CommandReport with_code(const CommandReport& reply, uint8_t code) {
+  CommandReport out = reply;
+  out[3] = code;
+  seal_command_report(out.data());
+  return out;
+}
+
+}  // namespace
+
+SimCommandInterface::SimCommandInterface(SimInterfaceSpec s, std::shared_ptr<DeviceFirmware> device,
+                                         uint8_t notification_report_id)
+    : SimHidInterface(std::move(s)),
+      device_(std::move(device)),
+      notification_report_id_(notification_report_id) {}
+
+SimCommandInterface::SimCommandInterface(SimInterfaceSpec s,
+                                         std::shared_ptr<ReceiverFirmware> receiver)
+    : SimHidInterface(std::move(s)),
+      device_(receiver->device()),
+      receiver_(std::move(receiver)),
+      notification_report_id_(kNotificationReportId) {}
+
+SimCommandInterface::~SimCommandInterface() = default;
+
+bool SimCommandInterface::send_notification(uint16_t code) {
+  if (receiver_ && !receiver_->linked()) return false;
+  send_input_report({notification_report_id_, static_cast<uint8_t>(code & 0xFF),
+                     static_cast<uint8_t>(code >> 8)});
+  return true;
+}
+
+void SimCommandInterface::drop_replies(int count) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  drop_ = count;
+}
+
+void SimCommandInterface::foreign_reply_first(int count) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  foreign_ = count;
+}
+
+void SimCommandInterface::wrong_echo_twice(int count, uint8_t code) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  wrong_echo_ = count;
+  wrong_code_ = code;
+}
+
+void SimCommandInterface::unplug_after(int reports, std::function<void()> unplug) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  unplug_countdown_ = reports;
+  unplug_ = std::move(unplug);
+}
+
+bool SimCommandInterface::answer(const std::vector<uint8_t>& report, CommandReport& reply) {
+  if (receiver_) return receiver_->handle(report.data(), report.size(), reply);
+  return device_->handle(report.data(), report.size(), reply);
+}
+
+void SimCommandInterface::on_output_report(const std::vector<uint8_t>& report) {
+  if (report.empty()) return;
+  if (report[0] == kHeadsetLightReportId) {
+    on_set_output_report(report);
+    return;
+  }
+  if (report[0] != kCommandReportId) return;
+  reports_seen_.fetch_add(1);
+  std::vector<CommandReport> replies;
+  std::function<void()> unplug;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (unplug_countdown_ == 0) {
+      unplug_countdown_ = -1;
+      unplug.swap(unplug_);
+    }
+  }
+  if (unplug) {
+    // Pulled out in the middle: this report is lost and the interface goes away before any
+    // reply could be read.
+    unplug();
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (unplug_countdown_ > 0) --unplug_countdown_;
+    CommandReport reply{};
+    if (!answer(report, reply)) return;
+    if (drop_ > 0) {
+      --drop_;
+      return;
+    }
+    if (wrong_echo_ > 0) {
+      --wrong_echo_;
+      const uint8_t wrong = wrong_code_ != 0 ? wrong_code_ : other_code(reply[3]);
+      replies.push_back(with_code(reply, wrong));
+      replies.push_back(with_code(reply, wrong));
+    } else {
+      if (foreign_ > 0) {
+        --foreign_;
+        replies.push_back(with_code(reply, other_code(reply[3])));
+      }
+      replies.push_back(reply);
+    }
+  }
+  for (const CommandReport& r : replies) send_input_report({r.begin(), r.end()});
+}
+
+bool SimCommandInterface::on_set_output_report(const std::vector<uint8_t>& report) {
+  if (report.size() < 10 || report[0] != kHeadsetLightReportId) return false;
+  const int bank = report[1] == 0x22 ? 0 : report[1] == 0x44 ? 1 : -1;
+  const int reg = report[2] - 0xAA;
+  if (bank < 0 || reg < 0 || reg > 5) return false;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    std::memcpy(light_registers_[bank][reg].data(), report.data() + 3, 7);
+  }
+  light_output_reports_.fetch_add(1);
+  return true;
+}
+
+std::array<uint8_t, 3> SimCommandInterface::headset_led(int bank, int led) const {
+  if (bank < 0 || bank > 1 || led < 0 || led > 12) return {0, 0, 0};
+  std::lock_guard<std::mutex> guard(mutex_);
+  // Registers 0xAA/0xAD hold red of LEDs 0..6 / 7..12, 0xAB/0xAE green, 0xAC/0xAF blue.
+  const int high = led >= 7 ? 3 : 0;
+  const int slot = led >= 7 ? led - 7 : led;
+  return {light_registers_[bank][0 + high][slot], light_registers_[bank][1 + high][slot],
+          light_registers_[bank][2 + high][slot]};
+}
+
+void SimDevice::notify(uint16_t code, bool wired_plugged, bool receiver_plugged) const {
+  if (wired && wired_plugged) wired->send_notification(code);
+  if (receiver && receiver_plugged) receiver->send_notification(code);
+}
+
+SimDevice make_sim_keyboard() {
+  SimDevice d;
+  d.name = "keyboard";
+  d.firmware = std::make_shared<DeviceFirmware>(keyboard_image());
+  d.wired = std::make_shared<SimCommandInterface>(control_interface_spec(0x5055), d.firmware);
+  d.link = std::make_shared<ReceiverFirmware>(d.firmware);
+  d.receiver = std::make_shared<SimCommandInterface>(control_interface_spec(0x50EC), d.link);
+  return d;
+}
+
+SimDevice make_sim_mouse() {
+  SimDevice d;
+  d.name = "mouse";
+  d.firmware = std::make_shared<DeviceFirmware>(mouse_image());
+  d.wired = std::make_shared<SimCommandInterface>(control_interface_spec(0x50EF), d.firmware);
+  d.link = std::make_shared<ReceiverFirmware>(d.firmware);
+  d.receiver = std::make_shared<SimCommandInterface>(control_interface_spec(0x221D), d.link);
+  return d;
+}
+
+SimDevice make_sim_mousepad() {
+  SimDevice d;
+  d.name = "mousepad";
+  d.firmware = std::make_shared<DeviceFirmware>(mousepad_image());
+  d.wired = std::make_shared<SimCommandInterface>(control_interface_spec(0x1004), d.firmware);
+  return d;
+}
+
+SimDevice make_sim_headset() {
+  SimDevice d;
+  d.name = "headset";
+  d.firmware = std::make_shared<DeviceFirmware>(headset_image());
+  d.wired = std::make_shared<SimCommandInterface>(headset_interface_spec(), d.firmware,
+                                                  kHeadsetNotificationReportId);
+  return d;
+}
+
+bool plug_wired(SimBus& bus, const SimDevice& device) {
+  return device.wired != nullptr && bus.plug(device.wired_name(), device.wired);
+}
+
+bool plug_receiver(SimBus& bus, const SimDevice& device) {
+  return device.receiver != nullptr && bus.plug(device.receiver_name(), device.receiver);
+}
+
+DemoFirmware plug_demo_firmware(SimBus& bus) {
+  DemoFirmware demo{make_sim_keyboard(), make_sim_mouse(), make_sim_mousepad(), make_sim_headset()};
+  const std::vector<std::pair<std::string, std::shared_ptr<SimHidInterface>>> answered = {
+      {"keyboard-if1", demo.keyboard.wired},
+      {"mouse-receiver-if1", demo.mouse.receiver},
+      {"mousepad-if1", demo.mousepad.wired},
+      {"headset-if3", demo.headset.wired},
+  };
+  plug_demo_devices(bus, [&answered](const std::string& name, SimInterfaceSpec) {
+    for (const auto& [answered_name, device_interface] : answered) {
+      if (answered_name == name) return device_interface;
+    }
+    return std::shared_ptr<SimHidInterface>();
+  });
+  return demo;
+}
+
+}  // namespace zova::sim

@@ -1,0 +1,121 @@
+#pragma once
+// The simulated devices on the simulated bus: HID interfaces whose firmware answers the command
+// reports (firmware.h), sends notifications on their Consumer Control collection, and can be
+// told to misbehave for the tests.
+//
+// The interfaces take their descriptors from sim_descriptors.h: interface 1 of the keyboard,
+// mouse, mouse pad and receivers (Consumer Control with id 0x03 for notifications, the vendor
+// collection with id 0x04 for commands) and the headset's interface 3 (notifications id 0x01,
+// commands id 0x04, light output reports id 0xFF).
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/firmware.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_descriptors.h"
+
+namespace zova::sim {
+
+class SimCommandInterface : public SimHidInterface {
+ public:
+  // The device's own interface: commands go straight to its firmware.
+  SimCommandInterface(SimInterfaceSpec spec, std::shared_ptr<DeviceFirmware> device,
+                      uint8_t notification_report_id = kNotificationReportId);
+  // A 2.4G receiver's interface: commands go through the receiver's link.
+  SimCommandInterface(SimInterfaceSpec spec, std::shared_ptr<ReceiverFirmware> receiver);
+  ~SimCommandInterface() override;
+
+  const std::shared_ptr<DeviceFirmware>& firmware() const { return device_; }
+  const std::shared_ptr<ReceiverFirmware>& receiver() const { return receiver_; }
+
+  // Sends one notification (sync request 0x401/0x402, key press 0x5xx, release 0x6xx, slot
+  // change 0x10xx/0x11xx) on the Consumer Control collection. Through a receiver only while
+  // linked; false when it was not sent.
+  bool send_notification(uint16_t code);
+
+  // --- faults, each for the next `count` command reports ---
+  // No reply at all.
+  void drop_replies(int count);
+  // A reply to another command comes first, then the real one.
+  void foreign_reply_first(int count);
+  // Two replies with a wrong code (`code`, or one next to the right one when 0) instead of the
+  // real one.
+  void wrong_echo_twice(int count, uint8_t code = 0);
+  // Answer `reports` more command reports, then leave the next one unanswered and call
+  // `unplug` (on the writing thread; the test pulls the interface out of the bus there).
+  void unplug_after(int reports, std::function<void()> unplug);
+  // Command reports received so far.
+  uint32_t reports_seen() const { return reports_seen_.load(); }
+
+  // The headset's lights as its output reports set them: bank 0 (0x22) or 1 (0x44), LED 0..12.
+  std::array<uint8_t, 3> headset_led(int bank, int led) const;
+  uint32_t light_output_reports() const { return light_output_reports_.load(); }
+
+ protected:
+  void on_output_report(const std::vector<uint8_t>& report) override;
+  bool on_set_output_report(const std::vector<uint8_t>& report) override;
+
+ private:
+  bool answer(const std::vector<uint8_t>& report, CommandReport& reply);
+
+  std::shared_ptr<DeviceFirmware> device_;
+  std::shared_ptr<ReceiverFirmware> receiver_;
+  uint8_t notification_report_id_;
+  std::atomic<uint32_t> reports_seen_{0};
+  std::atomic<uint32_t> light_output_reports_{0};
+  mutable std::mutex mutex_;
+  int drop_ = 0;
+  int foreign_ = 0;
+  int wrong_echo_ = 0;
+  uint8_t wrong_code_ = 0;
+  int unplug_countdown_ = -1;
+  std::function<void()> unplug_;
+  // Headset light registers: [bank][register 0xAA..0xAF][value 0..6].
+  std::array<std::array<std::array<uint8_t, 7>, 6>, 2> light_registers_{};
+};
+
+// One physical device with its interfaces: its own (wired) interface, and for a keyboard or
+// mouse also its 2.4G receiver.
+struct SimDevice {
+  std::string name;  // "keyboard", "mouse", "mousepad", "headset"
+  std::shared_ptr<DeviceFirmware> firmware;
+  std::shared_ptr<SimCommandInterface> wired;
+  std::shared_ptr<ReceiverFirmware> link;         // nullptr without a receiver
+  std::shared_ptr<SimCommandInterface> receiver;  // nullptr without a receiver
+  // Bus names used by plug_wired / plug_receiver ("keyboard-if1", "keyboard-receiver-if1",
+  // "headset-if3").
+  std::string wired_name() const { return name == "headset" ? name + "-if3" : name + "-if1"; }
+  std::string receiver_name() const { return name + "-receiver-if1"; }
+  // Sends a notification on every interface that reaches the device (the cable when
+  // `wired_plugged`, the receiver when linked).
+  void notify(uint16_t code, bool wired_plugged, bool receiver_plugged) const;
+};
+
+SimDevice make_sim_keyboard();
+SimDevice make_sim_mouse();
+SimDevice make_sim_mousepad();
+SimDevice make_sim_headset();
+
+bool plug_wired(SimBus& bus, const SimDevice& device);
+bool plug_receiver(SimBus& bus, const SimDevice& device);
+
+// The demo's set: a wired keyboard, a mouse through its receiver, a mouse pad and a headset,
+// plugged into `bus` with every interface plug_demo_devices plugs (the command interfaces
+// answered by the firmware). The returned devices stay usable (notifications, memory).
+struct DemoFirmware {
+  SimDevice keyboard;
+  SimDevice mouse;
+  SimDevice mousepad;
+  SimDevice headset;
+};
+DemoFirmware plug_demo_firmware(SimBus& bus);
+
+}  // namespace zova::sim

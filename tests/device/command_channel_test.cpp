@@ -1,0 +1,497 @@
+// CCommandChannel against the simulated firmware: the bytes on the line, the chunking rules, every
+// result code, the two-read rule, and traffic from two threads.
+
+#include "device/command_channel.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "device/sim_device_fixture.h"
+
+namespace zova::test {
+namespace {
+
+using sim::SimDevice;
+using Clock = std::chrono::steady_clock;
+
+std::vector<uint8_t> pattern(size_t n, uint8_t seed) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + 7 * i);
+  return v;
+}
+
+class ChannelTest : public SimDevices {
+ protected:
+  void SetUp() override {
+    SimDevices::SetUp();
+    keyboard_ = sim::make_sim_keyboard();
+    mouse_ = sim::make_sim_mouse();
+    ASSERT_TRUE(sim::plug_wired(*bus_, keyboard_));
+    ASSERT_TRUE(sim::plug_receiver(*bus_, keyboard_));
+    ASSERT_TRUE(sim::plug_wired(*bus_, mouse_));
+    ASSERT_TRUE(sim::plug_receiver(*bus_, mouse_));
+  }
+  void TearDown() override {
+    channel_.close_all();
+    SimDevices::TearDown();
+  }
+  void open_keyboard(bool receiver) {
+    ASSERT_TRUE(open_command(
+        channel_, receiver ? keyboard_.receiver_name() : keyboard_.wired_name(), receiver));
+    keyboard_.firmware->clear_received();
+  }
+
+  SimDevice keyboard_;
+  SimDevice mouse_;
+  CCommandChannel channel_;
+};
+
+CommandReport bare(uint8_t b0, uint8_t b1, uint8_t b2, uint8_t b3) {
+  CommandReport r{};
+  r[0] = b0;
+  r[1] = b1;
+  r[2] = b2;
+  r[3] = b3;
+  return r;
+}
+
+TEST_F(ChannelTest, WorkedReportsOfBeginEndAndQueryLink) {
+  open_keyboard(true);
+  EXPECT_EQ(channel_.BeginConfig(), kResultOk);
+  EXPECT_EQ(channel_.EndConfig(), kResultOk);
+  EXPECT_TRUE(channel_.QueryLink());
+  const auto sent = keyboard_.firmware->received();
+  // The receiver answers the link query itself; the device sees Begin and End.
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], bare(0x04, 0x01, 0x00, 0x01));
+  EXPECT_EQ(sent[1], bare(0x04, 0x02, 0x00, 0x02));
+  EXPECT_EQ(keyboard_.receiver->reports_seen(), 3u);
+  // The link query's bytes, checked on the report builder the channel uses.
+  EXPECT_EQ(make_command_report(CommandCode::QueryLink, 0, 0), bare(0x04, 0xAA, 0x00, 0xAA));
+}
+
+TEST_F(ChannelTest, ChecksumIsTheSumOfBytes3To63StoredLast) {
+  std::vector<uint8_t> data(56, 0xFF);
+  const CommandReport r =
+      make_command_report(CommandCode::WriteProfileData, 56, 0x1234, data.data());
+  const uint32_t sum = 0x06 + 56 + 0x34 + 0x12 + 56 * 0xFF;
+  EXPECT_EQ(r[1], sum & 0xFF);
+  EXPECT_EQ(r[2], (sum >> 8) & 0xFF);
+  EXPECT_EQ(r[5], 0x34);
+  EXPECT_EQ(r[6], 0x12);
+  EXPECT_EQ(r[7], 0);
+}
+
+TEST_F(ChannelTest, KeyMapOf312BytesInSixWiredAndThirteenReceiverReports) {
+  ASSERT_TRUE(channel_.set_key_map_length(312));
+  const auto map = pattern(312, 3);
+  for (bool receiver : {false, true}) {
+    SCOPED_TRACE(receiver ? "receiver" : "wired");
+    channel_.close_all();
+    open_keyboard(receiver);
+    ASSERT_EQ(channel_.WriteKeyMap(map.data(), 0), kResultOk);
+    const auto reports = of_code(keyboard_.firmware->received(), CommandCode::WriteKeyMap);
+    const size_t chunk = receiver ? 24 : 56;
+    ASSERT_EQ(reports.size(), receiver ? 13u : 6u);
+    for (size_t i = 0; i < reports.size(); ++i) {
+      const size_t offset = i * chunk;
+      EXPECT_EQ(reports[i][5] | (reports[i][6] << 8), offset);
+      EXPECT_EQ(reports[i][4], std::min(chunk, 312 - offset));
+    }
+    const auto stored = keyboard_.firmware->key_map();
+    EXPECT_TRUE(std::equal(map.begin(), map.end(), stored.begin()));
+  }
+}
+
+TEST_F(ChannelTest, ReadDeviceInfoWiredOneReportReceiverTwo) {
+  const auto expected = keyboard_.firmware->device_info();
+  for (bool receiver : {false, true}) {
+    SCOPED_TRACE(receiver ? "receiver" : "wired");
+    channel_.close_all();
+    open_keyboard(receiver);
+    std::array<uint8_t, kDeviceInfoSize> info{};
+    ASSERT_EQ(channel_.ReadDeviceInfo(info.data()), kResultOk);
+    EXPECT_EQ(info, expected);
+    const auto reports = keyboard_.firmware->received();
+    if (receiver) {
+      ASSERT_EQ(reports.size(), 2u);
+      EXPECT_EQ(reports[0][4], 24);
+      EXPECT_EQ(reports[0][5], 0);
+      EXPECT_EQ(reports[1][4], 10);
+      EXPECT_EQ(reports[1][5], 24);
+    } else {
+      ASSERT_EQ(reports.size(), 1u);
+      EXPECT_EQ(reports[0][4], 34);
+    }
+  }
+}
+
+TEST_F(ChannelTest, WriteDeviceInfoIsOneReportEvenThroughTheReceiver) {
+  open_keyboard(true);
+  auto block = keyboard_.firmware->device_info();
+  block[7] = 1;
+  ASSERT_EQ(channel_.WriteDeviceInfo(block.data()), kResultOk);
+  const auto reports = keyboard_.firmware->received();
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_EQ(reports[0][4], 34);
+  EXPECT_EQ(reports[0][5], 0);
+  EXPECT_EQ(keyboard_.firmware->device_info(), block);
+}
+
+TEST_F(ChannelTest, WriteShootDataUses56ByteChunksInBothModes) {
+  const auto data = pattern(100, 9);
+  for (bool receiver : {false, true}) {
+    SCOPED_TRACE(receiver ? "receiver" : "wired");
+    channel_.close_all();
+    ASSERT_TRUE(
+        open_command(channel_, receiver ? mouse_.receiver_name() : mouse_.wired_name(), receiver));
+    mouse_.firmware->clear_received();
+    ASSERT_EQ(channel_.WriteShootData(data.data(), data.size()), kResultOk);
+    const auto reports = mouse_.firmware->received();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0][4], 56);
+    EXPECT_EQ(reports[0][5], 0);
+    EXPECT_EQ(reports[1][4], 44);
+    EXPECT_EQ(reports[1][5], 56);
+    const auto area = mouse_.firmware->shoot_area();
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), area.begin()));
+  }
+}
+
+TEST_F(ChannelTest, KeyMapLengthLimit) {
+  EXPECT_EQ(channel_.key_map_length(), 512);
+  EXPECT_FALSE(channel_.set_key_map_length(513));
+  EXPECT_EQ(channel_.key_map_length(), 512);
+  EXPECT_FALSE(channel_.set_key_map_length(65536 + 100));  // not truncated to 100
+  EXPECT_EQ(channel_.key_map_length(), 512);
+  EXPECT_TRUE(channel_.set_key_map_length(366));
+  EXPECT_EQ(channel_.key_map_length(), 366);
+  EXPECT_TRUE(channel_.set_key_map_length(512));
+}
+
+TEST_F(ChannelTest, ModeSetsChunkSize) {
+  EXPECT_EQ(channel_.chunk_size(), 24);  // at construction
+  EXPECT_FALSE(channel_.is_24g_mode());
+  channel_.set_mode(2);
+  EXPECT_EQ(channel_.chunk_size(), 24);
+  EXPECT_TRUE(channel_.is_24g_mode());
+  channel_.set_mode(1);
+  EXPECT_EQ(channel_.chunk_size(), 56);
+  EXPECT_FALSE(channel_.is_24g_mode());
+  channel_.set_mode(7);
+  EXPECT_EQ(channel_.chunk_size(), 56);
+}
+
+TEST_F(ChannelTest, KeyMapAndLedIndexFollowTheKeyMapLength) {
+  open_keyboard(false);
+  const size_t positions = keyboard_.firmware->positions();
+  ASSERT_TRUE(channel_.set_key_map_length(static_cast<uint32_t>(3 * positions)));
+  std::array<uint8_t, 512> map{};
+  std::array<uint8_t, 512> leds{};
+  map.fill(0xEE);
+  leds.fill(0xEE);
+  ASSERT_EQ(channel_.ReadKeyMap(map.data()), kResultOk);
+  ASSERT_EQ(channel_.ReadKeyLedIndex(leds.data()), kResultOk);
+  const auto fw_map = keyboard_.firmware->key_map();
+  const auto fw_leds = keyboard_.firmware->led_index();
+  EXPECT_TRUE(std::equal(map.begin(), map.begin() + 3 * positions, fw_map.begin()));
+  EXPECT_EQ(map[3 * positions], 0xEE);  // nothing read past the length
+  EXPECT_TRUE(std::equal(leds.begin(), leds.begin() + positions, fw_leds.begin()));
+  EXPECT_EQ(leds[positions], 0xEE);
+}
+
+TEST_F(ChannelTest, ProfileDataAndKeyColoursAddressTheirOffsets) {
+  open_keyboard(true);
+  const auto block = pattern(34, 1);
+  ASSERT_EQ(channel_.WriteProfileData(block.data(), block.size(), 2 * 33), kResultOk);
+  std::vector<uint8_t> back(34);
+  ASSERT_EQ(channel_.ReadProfileData(back.data(), back.size(), 2 * 33), kResultOk);
+  EXPECT_EQ(back, block);
+  const auto reports = of_code(keyboard_.firmware->received(), CommandCode::WriteProfileData);
+  ASSERT_EQ(reports.size(), 2u);
+  EXPECT_EQ(reports[1][5], 66 + 24);
+
+  const auto colours = pattern(366, 5);
+  ASSERT_EQ(channel_.WriteKeyColors(colours.data(), colours.size(), 3, 512), kResultOk);
+  std::vector<uint8_t> read(366);
+  ASSERT_EQ(channel_.ReadKeyColors(read.data(), read.size(), 3, 512), kResultOk);
+  EXPECT_EQ(read, colours);
+  const auto stored = keyboard_.firmware->key_colours();
+  EXPECT_TRUE(std::equal(colours.begin(), colours.end(), stored.begin() + 3 * 512));
+}
+
+TEST_F(ChannelTest, ClosedChannelReturnsZeroAndSendsNothing) {
+  std::array<uint8_t, 34> info{};
+  EXPECT_EQ(channel_.BeginConfig(), kResultNoReply);
+  EXPECT_EQ(channel_.ReadDeviceInfo(info.data()), kResultNoReply);
+  channel_.set_mode(2);
+  EXPECT_FALSE(channel_.QueryLink());
+  EXPECT_TRUE(keyboard_.firmware->received().empty());
+  EXPECT_EQ(keyboard_.wired->reports_seen() + keyboard_.receiver->reports_seen(), 0u);
+}
+
+TEST_F(ChannelTest, WriteFailureIsMinusOne) {
+  open_keyboard(false);
+  bus_->unplug(keyboard_.wired_name());
+  const auto start = Clock::now();
+  EXPECT_EQ(channel_.BeginConfig(), kResultWriteFailed);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));  // no time-out waited out
+}
+
+TEST_F(ChannelTest, StalledDeviceTimesOutTheWrite) {
+  open_keyboard(false);
+  keyboard_.wired->set_stalled(true);
+  EXPECT_EQ(channel_.BeginConfig(), kResultWriteFailed);
+  keyboard_.wired->set_stalled(false);
+  EXPECT_EQ(channel_.BeginConfig(), kResultOk);
+}
+
+TEST_F(ChannelTest, NoReplyIsZero) {
+  open_keyboard(false);
+  keyboard_.wired->drop_replies(1);
+  std::array<uint8_t, 34> info{};
+  EXPECT_EQ(channel_.ReadDeviceInfo(info.data()), kResultNoReply);
+  // The device answers again afterwards.
+  EXPECT_EQ(channel_.ReadDeviceInfo(info.data()), kResultOk);
+  EXPECT_EQ(info[5], keyboard_.firmware->positions());
+}
+
+TEST_F(ChannelTest, StatusBytesStopAChunkedTransferAtThatChunk) {
+  struct Case {
+    uint8_t status;
+    int result;
+  };
+  for (const Case c : {Case{0xFF, kResultStatusFF}, Case{0xFE, kResultStatusFE}}) {
+    channel_.close_all();
+    open_keyboard(true);
+    const auto data = pattern(100, 1);
+    // The second of five chunks fails.
+    keyboard_.firmware->fail_next(c.status, 1, CommandCode::WriteMacroData, 1);
+    EXPECT_EQ(channel_.WriteMacroData(data.data(), data.size()), c.result);
+    EXPECT_EQ(of_code(keyboard_.firmware->received(), CommandCode::WriteMacroData).size(), 2u);
+  }
+}
+
+TEST_F(ChannelTest, UnlinkedReceiverGivesMinus101) {
+  open_keyboard(true);
+  keyboard_.link->set_linked(false);
+  std::array<uint8_t, 34> info{};
+  EXPECT_EQ(channel_.ReadDeviceInfo(info.data()), kResultNoLink);
+  EXPECT_EQ(channel_.BeginConfig(), kResultNoLink);
+  EXPECT_FALSE(channel_.QueryLink());
+  EXPECT_TRUE(keyboard_.firmware->received().empty());
+  keyboard_.link->set_linked(true);
+  EXPECT_TRUE(channel_.QueryLink());
+  EXPECT_EQ(channel_.ReadDeviceInfo(info.data()), kResultOk);
+}
+
+TEST_F(ChannelTest, AAFromAWiredDeviceIsNotANoLink) {
+  // Only through the receiver does 0xAA mean "no device"; wired it is just another code.
+  open_keyboard(false);
+  keyboard_.wired->wrong_echo_twice(1, kNoLinkReplyCode);
+  CommandReport reply{};
+  const CommandReport report = make_command_report(CommandCode::ReadStatus, 6, 0);
+  EXPECT_EQ(channel_.exchange(report.data(), report.size(), reply.data(), reply.size(), nullptr),
+            kResultOk);
+  EXPECT_EQ(reply[3], kNoLinkReplyCode);
+  // Through the receiver the same reply ends the exchange at the first read.
+  channel_.close_all();
+  open_keyboard(true);
+  keyboard_.receiver->wrong_echo_twice(1, kNoLinkReplyCode);
+  EXPECT_EQ(channel_.exchange(report.data(), report.size(), reply.data(), reply.size(), nullptr),
+            kResultNoLink);
+  // Its second 0xAA reply is still queued: a stale 0xAA ends the next exchange the same way.
+  EXPECT_EQ(channel_.BeginConfig(), kResultNoLink);
+}
+
+TEST_F(ChannelTest, QueryLinkWiredSendsNothing) {
+  open_keyboard(false);
+  EXPECT_TRUE(channel_.QueryLink());
+  EXPECT_EQ(keyboard_.wired->reports_seen(), 0u);
+}
+
+TEST_F(ChannelTest, KeyMapPageOtherThanZeroSendsNothing) {
+  open_keyboard(false);
+  const auto map = pattern(512, 0);
+  EXPECT_EQ(channel_.WriteKeyMap(map.data(), 1), kResultBadKeyMapPage);
+  EXPECT_EQ(channel_.WriteKeyMap2(map.data(), -1), kResultBadKeyMapPage);
+  EXPECT_EQ(keyboard_.wired->reports_seen(), 0u);
+  ASSERT_TRUE(channel_.set_key_map_length(6));
+  EXPECT_EQ(channel_.WriteKeyMap2(map.data(), 0), kResultOk);
+  EXPECT_EQ(keyboard_.firmware->key_map2()[5], map[5]);
+}
+
+TEST_F(ChannelTest, TwoReadRuleDiscardsOneForeignReply) {
+  open_keyboard(false);
+  keyboard_.wired->foreign_reply_first(1);
+  std::array<uint8_t, 34> info{};
+  EXPECT_EQ(channel_.ReadDeviceInfo(info.data()), kResultOk);
+  EXPECT_EQ(info, keyboard_.firmware->device_info());
+  // Nothing is left over for the next exchange.
+  uint8_t status[6] = {};
+  EXPECT_EQ(channel_.ReadStatus(status, 6, 0), kResultOk);
+  EXPECT_EQ(status[0], 100);
+}
+
+TEST_F(ChannelTest, TwoReadRuleEndsWithTheSecondReplyWhateverItsCode) {
+  open_keyboard(false);
+  keyboard_.wired->wrong_echo_twice(1);
+  const CommandReport report = make_command_report(CommandCode::ReadDeviceInfo, 34, 0);
+  CommandReport reply{};
+  uint32_t count = 0;
+  EXPECT_EQ(channel_.exchange(report.data(), report.size(), reply.data(), reply.size(), &count),
+            kResultOk);
+  EXPECT_NE(reply[3], 0x03);  // the second read's reply, not a third one
+  EXPECT_EQ(count, 64u);
+  // The real reply never came: the next exchange gets its own.
+  uint8_t status[6] = {};
+  EXPECT_EQ(channel_.ReadStatus(status, 6, 0), kResultOk);
+  EXPECT_EQ(status[0], 100);
+}
+
+TEST_F(ChannelTest, ReadStatusCopiesAtMostWhatTheReplyHolds) {
+  open_keyboard(false);
+  std::array<uint8_t, 100> status{};
+  status.fill(0xEE);
+  keyboard_.firmware->set_status({55, 1, 0, 0, 9, 0});
+  EXPECT_EQ(channel_.ReadStatus(status.data(), status.size(), 0), kResultOk);
+  EXPECT_EQ(status[0], 55);
+  EXPECT_EQ(status[4], 9);
+  EXPECT_EQ(status[55], 0);     // last data byte of the reply
+  EXPECT_EQ(status[56], 0xEE);  // beyond the reply: untouched
+  const auto sent = keyboard_.firmware->received();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0][4], 56);
+}
+
+TEST_F(ChannelTest, EndConfigPausesFirst) {
+  open_keyboard(false);
+  const auto start = Clock::now();
+  EXPECT_EQ(channel_.EndConfig(), kResultOk);
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(10));
+}
+
+TEST_F(ChannelTest, LoggedExchangeWritesTheHexLines) {
+  open_keyboard(false);
+  clear_debug_lines();
+  ASSERT_EQ(channel_.BeginConfig(), kResultOk);
+  const auto lines = debug_lines();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "命令");
+  EXPECT_EQ(lines[1],
+            "04 01 00 01   00 00 00 00   00 00 00 00   00 00 00 00  00 00 00 00  00 00 00 00  "
+            "00 00 00 00  00 00 00 00");
+  EXPECT_EQ(lines[2],
+            "00 00 00 00   00 00 00 00   00 00 00 00   00 00 00 00  00 00 00 00  00 00 00 00  "
+            "00 00 00 00  00 00 00 00");
+  EXPECT_EQ(lines[3], "返回");
+  EXPECT_EQ(lines[4].substr(0, 12), "04 01 00 01 ");
+  EXPECT_EQ(lines[4].size(), lines[1].size());
+  // Bytes 32..63 on the second line: an info read shows data there.
+  clear_debug_lines();
+  std::array<uint8_t, 34> info{};
+  ASSERT_EQ(channel_.ReadDeviceInfo(info.data()), kResultOk);
+  const auto read_lines = debug_lines();
+  ASSERT_EQ(read_lines.size(), 6u);
+  char expected[8];
+  std::snprintf(expected, sizeof expected, "%02x %02x", info[24], info[25]);
+  EXPECT_EQ(read_lines[5].substr(0, 5), expected);
+}
+
+TEST_F(ChannelTest, LightFramesAreQuiet) {
+  open_keyboard(true);
+  clear_debug_lines();
+  const auto frame = pattern(366, 2);
+  ASSERT_EQ(channel_.WriteLightFrame(frame.data(), frame.size()), kResultOk);
+  EXPECT_TRUE(debug_lines().empty());
+  EXPECT_EQ(keyboard_.firmware->light_frame_reports(), 16u);  // 366 / 24, rounded up
+  const auto stored = keyboard_.firmware->light_frame();
+  EXPECT_TRUE(std::equal(frame.begin(), frame.end(), stored.begin()));
+}
+
+TEST_F(ChannelTest, LightChunksAreDroppedWhileAnExchangeIsOnTheLine) {
+  open_keyboard(false);
+  keyboard_.wired->set_stalled(true);
+  std::atomic<int> begin_result{99};
+  std::thread config([&] { begin_result = channel_.BeginConfig(); });
+  while (!channel_.exchange_in_progress()) std::this_thread::yield();
+  clear_debug_lines();
+  const auto frame = pattern(112, 4);
+  EXPECT_EQ(channel_.WriteLightFrame(frame.data(), frame.size()), kResultOk);
+  const auto lines = debug_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "放弃灯光数据"), 2);
+  keyboard_.wired->set_stalled(false);
+  config.join();
+  EXPECT_EQ(keyboard_.firmware->light_frame_reports(), 0u);
+  EXPECT_EQ(begin_result.load(), kResultOk);
+}
+
+TEST_F(ChannelTest, UnplugInTheMiddleOfAChunkedTransferStopsIt) {
+  open_keyboard(false);
+  const std::string name = keyboard_.wired_name();
+  keyboard_.wired->unplug_after(2, [this, name] { bus_->unplug(name); });
+  ASSERT_TRUE(channel_.set_key_map_length(366));
+  const auto map = pattern(366, 1);
+  const auto start = Clock::now();
+  const int result = channel_.WriteKeyMap(map.data(), 0);
+  EXPECT_TRUE(result == kResultNoReply || result == kResultWriteFailed) << result;
+  EXPECT_EQ(of_code(keyboard_.firmware->received(), CommandCode::WriteKeyMap).size(), 2u);
+  EXPECT_EQ(channel_.BeginConfig(), kResultWriteFailed);
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+}
+
+// A command thread and a light thread share the channel: every reply a command accepts is its
+// own (the data tells), and light chunks never land in configuration memory.
+TEST_F(ChannelTest, CommandAndLightTrafficFromTwoThreads) {
+  open_keyboard(false);
+  keyboard_.firmware->set_recording(false);
+  // Each slot block reads back different bytes, so a reply of another read would show.
+  std::vector<std::vector<uint8_t>> blocks;
+  for (int slot = 0; slot < 6; ++slot) {
+    blocks.push_back(pattern(34, static_cast<uint8_t>(slot * 40)));
+    keyboard_.firmware->write_parameter_memory(100 + 40 * slot, blocks.back());
+  }
+  std::atomic<bool> done{false};
+  std::atomic<int> frames{0};
+  std::thread light([&] {
+    const auto frame = pattern(366, 0x55);
+    while (!done.load()) {
+      channel_.WriteLightFrame(frame.data(), frame.size());
+      frames.fetch_add(1);
+    }
+  });
+  int ok = 0;
+  int mixed = 0;
+  int reads = 0;
+  // Both sides on the line for a while. A reply taken by the other thread's read is lost (its
+  // exchange times out), so the count of successes is not fixed; a wrong reply never counts.
+  const auto until = Clock::now() + std::chrono::milliseconds(300);
+  while (Clock::now() < until) {
+    const int slot = reads++ % 6;
+    std::vector<uint8_t> back(34, 0);
+    const int result =
+        channel_.ReadProfileData(back.data(), back.size(), static_cast<uint16_t>(100 + 40 * slot));
+    if (result == kResultOk) {
+      ++ok;
+      if (back != blocks[static_cast<size_t>(slot)]) ++mixed;
+    }
+    // Leave gaps so light chunks get onto the line between the reads too.
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  done = true;
+  light.join();
+  EXPECT_EQ(mixed, 0);
+  EXPECT_GT(ok, 0);
+  EXPECT_GT(keyboard_.firmware->light_frame_reports(), 0u);
+  const auto memory = keyboard_.firmware->parameter_memory();
+  for (int slot = 0; slot < 6; ++slot) {
+    EXPECT_TRUE(
+        std::equal(blocks[slot].begin(), blocks[slot].end(), memory.begin() + 100 + 40 * slot));
+  }
+}
+
+}  // namespace
+}  // namespace zova::test
