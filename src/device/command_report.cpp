@@ -1,6 +1,5 @@
 #include "device/command_report.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace zova {
@@ -40,14 +39,22 @@ CommandReport make_command_report(CommandCode code, uint8_t length, uint16_t off
 }
 
 std::string format_report_half(const uint8_t* b) {
-  char line[128];
-  std::snprintf(line, sizeof line,
-                "%02x %02x %02x %02x   %02x %02x %02x %02x   %02x %02x %02x %02x   %02x %02x "
-                "%02x %02x  %02x %02x %02x %02x  %02x %02x %02x %02x  %02x %02x %02x %02x  "
-                "%02x %02x %02x %02x",
-                b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12],
-                b[13], b[14], b[15], b[16], b[17], b[18], b[19], b[20], b[21], b[22], b[23], b[24],
-                b[25], b[26], b[27], b[28], b[29], b[30], b[31]);
+  // "%02x" per byte, one blank between bytes, three after each of the first three groups of
+  // four and two after each later group (what the debug output has always shown).
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string line;
+  line.reserve(104);
+  for (int i = 0; i < 32; ++i) {
+    if (i > 0) {
+      if (i % 4 != 0) {
+        line += ' ';
+      } else {
+        line.append(i <= 12 ? 3 : 2, ' ');
+      }
+    }
+    line += kHex[b[i] >> 4];
+    line += kHex[b[i] & 0x0F];
+  }
   return line;
 }
 

@@ -401,6 +401,21 @@ TEST_F(ChannelTest, LoggedExchangeWritesTheHexLines) {
   EXPECT_EQ(read_lines[5].substr(0, 5), expected);
 }
 
+TEST(CommandReportFormat, MatchesTheDebugFormat) {
+  std::array<uint8_t, 32> bytes{};
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(0x0F + 17 * i);
+  char expected[160];
+  const uint8_t* b = bytes.data();
+  std::snprintf(expected, sizeof expected,
+                "%02x %02x %02x %02x   %02x %02x %02x %02x   %02x %02x %02x %02x   %02x %02x "
+                "%02x %02x  %02x %02x %02x %02x  %02x %02x %02x %02x  %02x %02x %02x %02x  "
+                "%02x %02x %02x %02x",
+                b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12],
+                b[13], b[14], b[15], b[16], b[17], b[18], b[19], b[20], b[21], b[22], b[23], b[24],
+                b[25], b[26], b[27], b[28], b[29], b[30], b[31]);
+  EXPECT_EQ(format_report_half(b), expected);
+}
+
 TEST_F(ChannelTest, LightFramesAreQuiet) {
   open_keyboard(true);
   clear_debug_lines();
