@@ -2,8 +2,11 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QBoxLayout>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
+#include <QIcon>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -181,6 +184,143 @@ void SetNumberOnly(QLineEdit* edit, bool number_only, int minimum, int maximum) 
 
 void SetMaxChar(QLineEdit* edit, int max_chars) {
   if (edit) edit->setMaxLength(std::max(0, max_chars));
+}
+
+namespace {
+
+// The direct child widgets of a plain container, in creation order.
+QList<QWidget*> PlainChildren(const QWidget* container) {
+  return container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+}
+
+}  // namespace
+
+int GetChildCount(const QWidget* container) {
+  if (!container) return 0;
+  if (auto* stack = qobject_cast<const QStackedWidget*>(container)) return stack->count();
+  if (QLayout* layout = container->layout()) {
+    int n = 0;
+    for (int i = 0; i < layout->count(); ++i) n += layout->itemAt(i)->widget() ? 1 : 0;
+    return n;
+  }
+  return static_cast<int>(PlainChildren(container).size());
+}
+
+QWidget* GetChildAt(const QWidget* container, int index) {
+  if (!container || index < 0) return nullptr;
+  if (auto* stack = qobject_cast<const QStackedWidget*>(container)) return stack->widget(index);
+  if (QLayout* layout = container->layout()) {
+    for (int i = 0; i < layout->count(); ++i) {
+      QWidget* w = layout->itemAt(i)->widget();
+      if (w && index-- == 0) return w;
+    }
+    return nullptr;
+  }
+  const QList<QWidget*> children = PlainChildren(container);
+  return index < children.size() ? children[index] : nullptr;
+}
+
+int GetChildIndex(const QWidget* container, const QWidget* child) {
+  for (int i = 0, n = GetChildCount(container); i < n; ++i) {
+    if (GetChildAt(container, i) == child) return i;
+  }
+  return -1;
+}
+
+bool AddChild(QWidget* container, QWidget* child) {
+  return InsertChild(container, child, GetChildCount(container));
+}
+
+bool InsertChild(QWidget* container, QWidget* child, int index) {
+  if (!container || !child || index < 0 || index > GetChildCount(container)) return false;
+  if (auto* stack = qobject_cast<QStackedWidget*>(container)) {
+    stack->insertWidget(index, child);
+    return true;
+  }
+  if (auto* box = qobject_cast<QBoxLayout*>(container->layout())) {
+    // The layout index of the index-th widget (layouts may also hold spacers).
+    int at = box->count();
+    if (QWidget* before = GetChildAt(container, index)) at = box->indexOf(before);
+    box->insertWidget(at, child);
+    child->show();
+    return true;
+  }
+  if (container->layout()) {  // grid and other layouts: appended
+    container->layout()->addWidget(child);
+    child->show();
+    return true;
+  }
+  child->setParent(container);
+  if (QWidget* before = GetChildAt(container, index); before && before != child) {
+    child->stackUnder(before);  // keeps the order of the container's children
+  }
+  child->show();
+  return true;
+}
+
+bool RemoveChild(QWidget* container, QWidget* child) {
+  if (GetChildIndex(container, child) < 0) return false;
+  if (auto* stack = qobject_cast<QStackedWidget*>(container))
+    stack->removeWidget(child);
+  else if (container->layout())
+    container->layout()->removeWidget(child);
+  child->hide();
+  child->setParent(nullptr);
+  child->deleteLater();
+  return true;
+}
+
+namespace {
+
+// Our looks live in the control's own style sheet, rebuilt from its remembered parts.
+void ApplyLooks(QWidget* control) {
+  QString sheet;
+  const QColor bk = control->property("zova_bkcolor").value<QColor>();
+  if (bk.isValid()) sheet += QStringLiteral("background-color: %1; ").arg(bk.name(QColor::HexArgb));
+  auto& res = CResourceManager::Instance();
+  auto url = [&res](const QString& file) {
+    const QString path = QDir::isAbsolutePath(file) ? file : res.ResolvePath(file);
+    return QStringLiteral("url(\"%1\")").arg(path);
+  };
+  const QString bk_image = control->property("zova_bkimage").toString();
+  if (!bk_image.isEmpty())
+    sheet += QStringLiteral("border-image: %1 0 0 0 0 stretch stretch; ").arg(url(bk_image));
+  const QString fore = control->property("zova_foreimage").toString();
+  if (!fore.isEmpty()) sheet += QStringLiteral("image: %1; ").arg(url(fore));
+  control->setStyleSheet(sheet);
+  control->setAttribute(Qt::WA_StyledBackground, true);
+}
+
+}  // namespace
+
+void SetBkColor(QWidget* control, const QColor& color) {
+  if (!control) return;
+  control->setProperty("zova_bkcolor", color);
+  ApplyLooks(control);
+}
+
+void SetBkImage(QWidget* control, const QString& image) {
+  if (!control) return;
+  control->setProperty("zova_bkimage", image);
+  ApplyLooks(control);
+}
+
+void SetForeImage(QWidget* control, const QString& image) {
+  if (!control) return;
+  control->setProperty("zova_foreimage", image);
+  ApplyLooks(control);
+}
+
+void SetOptionImages(QAbstractButton* option, const QString& normal, const QString& selected) {
+  if (!option) return;
+  auto& res = CResourceManager::Instance();
+  QIcon icon;
+  const QPixmap off = res.GetImage(normal);
+  const QPixmap on = res.GetImage(selected);
+  if (!off.isNull()) icon.addPixmap(off, QIcon::Normal, QIcon::Off);
+  if (!on.isNull()) icon.addPixmap(on, QIcon::Normal, QIcon::On);
+  option->setIcon(icon);
+  if (!off.isNull()) option->setIconSize(off.size());
 }
 
 void SetUserData(QWidget* control, const QString& data) {

@@ -12,6 +12,7 @@
 // Every operation accepts nullptr and then does nothing (a missing control never crashes).
 // Changes made here notify the control's window only when `notify` is true.
 
+#include <QColor>
 #include <QString>
 #include <QVariant>
 
@@ -46,6 +47,26 @@ bool SelectItem(QWidget* control, int index, bool notify = true);
 // Edits: digits only (with an optional range) and the maximum length.
 void SetNumberOnly(QLineEdit* edit, bool number_only, int minimum = 0, int maximum = 2147483647);
 void SetMaxChar(QLineEdit* edit, int max_chars);
+
+// Containers: children by index. A container is a QStackedWidget (pages), a widget with a box or
+// grid layout (appended to / inserted into that layout), or a plain widget (children placed by
+// position). Added trees still need WindowImplBase::AttachControl to be bridged.
+int GetChildCount(const QWidget* container);
+QWidget* GetChildAt(const QWidget* container, int index);
+int GetChildIndex(const QWidget* container, const QWidget* child);  // -1 when not a child
+bool AddChild(QWidget* container, QWidget* child);
+bool InsertChild(QWidget* container, QWidget* child, int index);
+// Removes the child from the container and deletes it (later, so a handler may remove its own
+// sender). False when it is not a child.
+bool RemoveChild(QWidget* container, QWidget* child);
+
+// Looks: background colour (invalid colour clears it), background image (a file of the skin
+// folder or an absolute path; empty clears it), fore image (drawn over a button's content; empty
+// clears it), and the two images of an option (normal and selected).
+void SetBkColor(QWidget* control, const QColor& color);
+void SetBkImage(QWidget* control, const QString& image);
+void SetForeImage(QWidget* control, const QString& image);
+void SetOptionImages(QAbstractButton* option, const QString& normal, const QString& selected);
 
 // Free text attached to any control.
 void SetUserData(QWidget* control, const QString& data);

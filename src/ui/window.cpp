@@ -171,6 +171,13 @@ QWidget* WindowImplBase::FindSubControlByName(const QWidget* parent, const QStri
   return FindIn(parent, name);
 }
 
+QWidget* WindowImplBase::BuildLayout(const QString& skin) {
+  CDialogBuilder builder(this);
+  QWidget* tree = builder.Create(skin);
+  if (!tree) debug_line("layout failed: " + builder.ErrorText().toStdString());
+  return tree;
+}
+
 void WindowImplBase::AttachControl(QWidget* tree) {
   if (!tree) return;
   lookup_.clear();  // an added control may come first in the tree
@@ -256,6 +263,7 @@ void WindowImplBase::Bridge(QWidget* control) {
       if (!Silent(combo)) SendNotify(combo, QString::fromLatin1(kNotifyItemSelect), index);
     });
   } else if (auto* list = qobject_cast<QListWidget*>(control)) {
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);  // a double click activates
     connect(list, &QListWidget::currentRowChanged, this, [this, list](int row) {
       if (!Silent(list)) SendNotify(list, QString::fromLatin1(kNotifyItemSelect), row);
     });

@@ -99,6 +99,10 @@ class WindowImplBase : public QWidget, public IDialogBuilderCallback {
     return qobject_cast<T*>(FindSubControlByName(parent, name));
   }
 
+  // Builds a layout (skin name or file) with this window as the builder callback, for a page or
+  // part that the caller then adds to a container and passes to AttachControl(). nullptr when it
+  // cannot be built.
+  QWidget* BuildLayout(const QString& skin);
   // Bridges a control tree added after Create() (and resolves its texts).
   void AttachControl(QWidget* tree);
 

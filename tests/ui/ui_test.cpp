@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
@@ -28,6 +30,7 @@
 #include <thread>
 
 #include "ui/builder.h"
+#include "ui/color_palette.h"
 #include "ui/control.h"
 #include "ui/controls.h"
 #include "ui/fonts.h"
@@ -574,6 +577,107 @@ TEST_F(UiTest, LookupFollowsDeletedAndRenamedControls) {
   wnd->notes.clear();
   QTest::mouseClick(added, Qt::LeftButton);  // bridged once attached
   EXPECT_EQ(wnd->Types(), QStringList{QStringLiteral("click OkBtn")});
+}
+
+TEST_F(UiTest, PagesAreBuiltAddedByIndexAndRemoved) {
+  auto* pages = Find<QStackedWidget>("pages");
+  QWidget* page = wnd->BuildLayout(QStringLiteral("XML_PART"));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("part_own"))->text(), QStringLiteral("own"));
+  EXPECT_TRUE(InsertChild(pages, page, 1));
+  wnd->AttachControl(page);
+  EXPECT_EQ(GetChildCount(pages), 3);
+  EXPECT_EQ(GetChildAt(pages, 1), page);
+  EXPECT_EQ(GetChildIndex(pages, Find("page_1")), 2);
+  QPushButton* inside = page->findChild<QPushButton*>(QStringLiteral("part_button"));
+  EXPECT_EQ(inside->text(), QStringLiteral("Hello"));  // texts resolved on attach
+  SelectItem(pages, 1);
+  wnd->notes.clear();
+  QTest::mouseClick(inside, Qt::LeftButton);
+  EXPECT_EQ(wnd->Types(), QStringList{QStringLiteral("click part_button")});
+  EXPECT_TRUE(RemoveChild(pages, page));
+  EXPECT_FALSE(RemoveChild(pages, page));
+  EXPECT_EQ(GetChildCount(pages), 2);
+  EXPECT_EQ(wnd->BuildLayout(QStringLiteral("XML_NONE")), nullptr);
+
+  // A box layout counts its widgets only, not its spacers; a plain container its children.
+  QWidget* root = wnd->GetRoot();
+  const int count = GetChildCount(root);
+  auto* first = new QLabel(QStringLiteral("first"));
+  EXPECT_TRUE(InsertChild(root, first, 0));
+  EXPECT_EQ(GetChildAt(root, 0), first);
+  EXPECT_EQ(GetChildAt(root, 1), Find("text_test"));
+  EXPECT_EQ(GetChildCount(root), count + 1);
+  EXPECT_FALSE(InsertChild(root, new QLabel(root), count + 5));
+  QWidget* box = Find("fixed_box");
+  ASSERT_EQ(GetChildCount(box), 1);
+  auto* placed = new QLabel;
+  EXPECT_TRUE(InsertChild(box, placed, 0));
+  EXPECT_EQ(GetChildAt(box, 0), placed);
+  EXPECT_EQ(GetChildAt(box, 1), Find("placed_label"));
+  EXPECT_EQ(GetChildAt(box, 2), nullptr);
+  EXPECT_EQ(GetChildAt(nullptr, 0), nullptr);
+}
+
+TEST_F(UiTest, LooksAndImagesOfControls) {
+  auto* ok = Find<QPushButton>("OkBtn");
+  SetBkColor(ok, QColor(0x11, 0x22, 0x33));
+  SetForeImage(ok, QStringLiteral("common/badge.png"));
+  EXPECT_TRUE(ok->styleSheet().contains(QStringLiteral("#ff112233")));
+  EXPECT_TRUE(ok->styleSheet().contains(QStringLiteral("/tests/ui/skin/common/badge.png")));
+  SetForeImage(ok, QString());  // clearing one part keeps the others
+  EXPECT_FALSE(ok->styleSheet().contains(QStringLiteral("image:")));
+  EXPECT_TRUE(ok->styleSheet().contains(QStringLiteral("#ff112233")));
+  SetBkImage(Find("root"), QStringLiteral("/tmp/user chosen.png"));
+  EXPECT_TRUE(Find("root")->styleSheet().contains(QStringLiteral("/tmp/user chosen.png")));
+  SetBkColor(nullptr, Qt::red);  // missing controls are ignored
+  QTemporaryDir dir;
+  QPixmap a(8, 8), b(8, 8);
+  a.fill(Qt::red);
+  b.fill(Qt::green);
+  ASSERT_TRUE(a.save(dir.filePath(QStringLiteral("a.png"))));
+  ASSERT_TRUE(b.save(dir.filePath(QStringLiteral("b.png"))));
+  auto* option = Find<QRadioButton>("mode_option_1");
+  SetOptionImages(option, dir.filePath(QStringLiteral("a.png")),
+                  dir.filePath(QStringLiteral("b.png")));
+  const QImage off = option->icon().pixmap(8, 8, QIcon::Normal, QIcon::Off).toImage();
+  const QImage on = option->icon().pixmap(8, 8, QIcon::Normal, QIcon::On).toImage();
+  EXPECT_EQ(off.pixel(4, 4), QColor(Qt::red).rgb());
+  EXPECT_EQ(on.pixel(4, 4), QColor(Qt::green).rgb());
+}
+
+TEST_F(UiTest, PaletteAndListUserActionsNotify) {
+  auto* palette = new CColorPaletteUI(wnd->GetRoot());
+  palette->setObjectName(QStringLiteral("deng_Color_Pallet"));
+  palette->resize(200, 150);
+  palette->show();
+  wnd->AttachControl(palette);
+  wnd->notes.clear();
+  palette->SetSelectColor(QColor(0, 255, 0));
+  EXPECT_TRUE(wnd->notes.empty());
+  EXPECT_EQ(palette->GetSelectColor().rgb(), QColor(0, 255, 0).rgb());
+  QTest::mouseClick(palette, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));  // red, saturated
+  EXPECT_EQ(wnd->Types(), QStringList{QStringLiteral("colorchanged deng_Color_Pallet")});
+  EXPECT_LE(palette->GetSelectColor().hue(), 5);
+  EXPECT_GT(palette->GetSelectColor().saturation(), 240);
+
+  auto* list = Find<QListWidget>("macro_name_list");
+  wnd->notes.clear();
+  const QPoint second = list->visualItemRect(list->item(1)).center();
+  // A double click as the platform delivers it: press, release, press, double click, release.
+  for (QEvent::Type type :
+       {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+        QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+    const bool down = type != QEvent::MouseButtonRelease;
+    QMouseEvent event(type, QPointF(second), QPointF(list->viewport()->mapToGlobal(second)),
+                      Qt::LeftButton, down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &event);
+  }
+  const QStringList types = wnd->Types();
+  EXPECT_EQ(types.front(), QStringLiteral("itemselect macro_name_list"));
+  EXPECT_EQ(types.back(), QStringLiteral("itemactivate macro_name_list"))
+      << types.join(u',').toStdString();
+  EXPECT_EQ(wnd->notes.back().w, 1);
 }
 
 TEST_F(UiTest, CloseIsOfferedToTheWindowFirst) {
