@@ -510,3 +510,67 @@ TEST_F(ChannelTest, CommandAndLightTrafficFromTwoThreads) {
 
 }  // namespace
 }  // namespace zova::test
+
+namespace zova::test {
+namespace {
+
+TEST_F(SimDevices, DemoFirmwareAnswersOnEveryCommandInterface) {
+  const sim::DemoFirmware demo = sim::plug_demo_firmware(*bus_);
+  EXPECT_EQ(bus_->plugged_names().size(), 6u);
+  struct Case {
+    const char* name;
+    bool receiver;
+    int collection;
+    const sim::SimDevice* device;
+  };
+  const Case cases[] = {{"keyboard-if1", false, 4, &demo.keyboard},
+                        {"mouse-receiver-if1", true, 4, &demo.mouse},
+                        {"mousepad-if1", false, 4, &demo.mousepad},
+                        {"headset-if3", false, 0, &demo.headset}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CCommandChannel channel;
+    ASSERT_TRUE(open_command(channel, c.name, c.receiver, c.collection));
+    std::array<uint8_t, kDeviceInfoSize> info{};
+    ASSERT_EQ(channel.ReadDeviceInfo(info.data()), kResultOk);
+    EXPECT_EQ(info, c.device->firmware->device_info());
+    EXPECT_TRUE(channel.QueryLink());
+  }
+}
+
+TEST_F(SimDevices, HeadsetLightsAndNotifications) {
+  const sim::SimDevice headset = sim::make_sim_headset();
+  ASSERT_TRUE(sim::plug_wired(*bus_, headset));
+  CHidDevice device;
+  ASSERT_TRUE(device.open(path(headset.wired_name(), 0), true, true, true, false));
+  std::array<uint8_t, 17> report{0xFF, 0x44, 0xAD, 1, 2, 3, 4, 5, 6, 7};
+  ASSERT_TRUE(device.set_output_report(report.data(), report.size()));
+  EXPECT_EQ(headset.wired->headset_led(1, 9)[0], 3);  // red of LED 9 in bank 0x44
+  EXPECT_EQ(headset.wired->headset_led(0, 9)[0], 0);
+  EXPECT_EQ(headset.wired->light_output_reports(), 1u);
+
+  ASSERT_TRUE(headset.wired->send_notification(0x401));
+  std::array<uint8_t, 64> in{};
+  uint32_t count = 0;
+  ASSERT_EQ(device.read_report(in.data(), in.size(), &count, 1000), 1);
+  ASSERT_TRUE(device.unpack_input(in.data(), count));
+  bool found = false;
+  for (const HidDataItem& item : device.input_items()) {
+    if (item.report_id == 0x01 && item.is_button && !item.usages.empty()) {
+      EXPECT_EQ(item.usages.front(), 0x401);
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(SimDevices, UnlinkedReceiverSendsNoNotifications) {
+  const sim::SimDevice mouse = sim::make_sim_mouse();
+  mouse.link->set_linked(false);
+  EXPECT_FALSE(mouse.receiver->send_notification(0x401));
+  mouse.link->set_linked(true);
+  EXPECT_TRUE(mouse.receiver->send_notification(0x401));
+}
+
+}  // namespace
+}  // namespace zova::test
