@@ -29,6 +29,7 @@
 #include "ui/control.h"
 #include "ui/control_names.h"
 #include "ui/controls.h"
+#include "ui/fonts.h"
 #include "ui/resources.h"
 #include "ui/style.h"
 #include "ui/texts.h"
@@ -501,12 +502,22 @@ void WindowImplBase::changeEvent(QEvent* event) {
 }
 
 void WindowImplBase::CenterWindow() {
-  QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect area = screen->availableGeometry();
+  QRect area;
+  if (QWidget* owner = parentWidget(); owner && owner->isVisible()) {
+    area = owner->window()->frameGeometry();
+  } else {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    area = screen->availableGeometry();
+  }
   QRect frame = frameGeometry();
   frame.moveCenter(area.center());
   move(frame.topLeft());
+}
+
+void WindowImplBase::SetFontFace(const QString& family) {
+  font_face_ = family;
+  ApplyStyle();
 }
 
 void WindowImplBase::SetDPI(int dpi) {
@@ -530,8 +541,14 @@ void WindowImplBase::ApplyStyle() {
   const QString path = CResourceManager::Instance().ResolvePath(file);
   QFile f(path);
   if (path.isEmpty() || !f.open(QIODevice::ReadOnly)) return;
-  setStyleSheet(PrepareStyleSheet(QString::fromUtf8(f.readAll()), dpi_ / 96.0,
-                                  CResourceManager::Instance().GetResourcePath()));
+  QString sheet = QString::fromUtf8(f.readAll());
+  if (!font_face_.isEmpty()) {
+    // Last in the sheet, so it wins over the skin's general face.
+    sheet += QStringLiteral("\n* { font-family: \"%1\", \"%2\"; }\n")
+                 .arg(font_face_, ResolveFontFace(QString()));
+  }
+  setStyleSheet(
+      PrepareStyleSheet(sheet, dpi_ / 96.0, CResourceManager::Instance().GetResourcePath()));
 }
 
 void WindowImplBase::OnLanguageChanged() {

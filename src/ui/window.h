@@ -133,10 +133,16 @@ class WindowImplBase : public QWidget, public IDialogBuilderCallback {
   void ShowWindow(bool show = true);
   int ShowModal();
   void Close(int ret = 0);
+  // Centres the window over its visible parent window, else on its screen.
   void CenterWindow();
   // Puts the window away while the program keeps running: hidden when a tray icon can bring it
   // back, minimised otherwise (so it stays reachable from the task bar). Returns true if hidden.
   bool HideToTray(bool tray_icon_shown);
+
+  // The interface font of the window: the family replaces the skin's default face (with the
+  // installed faces as fall-back when it is missing). Empty restores the skin's face.
+  void SetFontFace(const QString& family);
+  QString GetFontFace() const { return font_face_; }
 
   // Display scale: 96 is the layout's own size; 144 scales geometry and fonts by 1.5.
   void SetDPI(int dpi);
@@ -169,6 +175,7 @@ class WindowImplBase : public QWidget, public IDialogBuilderCallback {
   QEventLoop* modal_loop_ = nullptr;
   int modal_result_ = 0;
   int dpi_ = 96;
+  QString font_face_;
   QSize base_size_;
   QPoint drag_offset_;
   bool dragging_ = false;

@@ -744,6 +744,29 @@ TEST_F(UiTest, DisplayScaleScalesSizesAndComesBack) {
   EXPECT_EQ(wnd->GetDPI(), 96);
 }
 
+TEST_F(UiTest, FontFaceFollowsTheLanguageChoice) {
+  auto* label = Find<QLabel>("title_label");
+  wnd->SetFontFace(QStringLiteral("Noto Sans Thai"));
+  EXPECT_EQ(wnd->GetFontFace(), QStringLiteral("Noto Sans Thai"));
+  EXPECT_TRUE(wnd->styleSheet().contains(QStringLiteral("font-family: \"Noto Sans Thai\"")));
+  EXPECT_TRUE(wnd->styleSheet().contains(QStringLiteral("font-size: 14px")));  // the skin stays
+  label->ensurePolished();
+  EXPECT_TRUE(label->font().families().contains(QStringLiteral("Noto Sans Thai")) ||
+              label->font().family() == QStringLiteral("Noto Sans Thai"));
+  wnd->SetFontFace(QString());
+  EXPECT_FALSE(wnd->styleSheet().contains(QStringLiteral("Noto Sans Thai")));
+}
+
+TEST_F(UiTest, DialogsCentreOverTheirOwner) {
+  wnd->move(100, 80);
+  wnd->resize(400, 300);
+  TestWnd dialog;
+  ASSERT_TRUE(dialog.Create(wnd.get(), QStringLiteral("dialog")));
+  dialog.resize(200, 100);
+  dialog.CenterWindow();
+  EXPECT_EQ(dialog.frameGeometry().center(), wnd->frameGeometry().center());
+}
+
 TEST(Style, LengthsScaleAndUrlsPointIntoTheSkin) {
   const QString in = QStringLiteral(
       "QLabel { font-size: 14px; margin: 0.5px 3px; image: url(common/a.png); }"
