@@ -9,6 +9,7 @@
 #include "device/hid/hid_device.h"
 #include "shell/cli.h"
 #include "sim/demo_devices.h"
+#include "sim/firmware_interface.h"
 
 namespace zova {
 
@@ -55,7 +56,7 @@ int run_list(const CliArgs& args) {
     }
   }
   std::shared_ptr<sim::SimBus> demo;
-  if (args.demo) demo = sim::install_demo_bus();
+  if (args.demo) demo = sim::install_demo_firmware_bus();
 
   CHidDevice list;
   if (!list.enumerate()) {

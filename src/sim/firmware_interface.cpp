@@ -422,4 +422,11 @@ DemoFirmware plug_demo_firmware(SimBus& bus) {
   return demo;
 }
 
+std::shared_ptr<SimBus> install_demo_firmware_bus() {
+  auto bus = std::make_shared<SimBus>();
+  plug_demo_firmware(*bus);  // the interfaces keep their firmware alive
+  set_hid_backends({bus});
+  return bus;
+}
+
 }  // namespace zova::sim

@@ -118,4 +118,7 @@ struct DemoFirmware {
 };
 DemoFirmware plug_demo_firmware(SimBus& bus);
 
+// A new bus with the demo firmware plugged in, made the process's HID backend.
+std::shared_ptr<SimBus> install_demo_firmware_bus();
+
 }  // namespace zova::sim

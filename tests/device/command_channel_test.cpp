@@ -574,3 +574,29 @@ TEST_F(SimDevices, UnlinkedReceiverSendsNoNotifications) {
 
 }  // namespace
 }  // namespace zova::test
+
+namespace zova::test {
+namespace {
+
+TEST(DemoFirmwareBus, InstallsItselfAsTheBackend) {
+  auto bus = sim::install_demo_firmware_bus();
+  CHidDevice list;
+  ASSERT_TRUE(list.enumerate());
+  size_t sim_paths = 0;
+  while (const std::string* p = list.next_path()) {
+    if (p->rfind("sim:", 0) == 0) ++sim_paths;
+  }
+  // keyboard if0 (1) and if1 (4), mouse receiver if0 (1) and if1 (4), pad if1 (4), headset (1)
+  EXPECT_EQ(sim_paths, 15u);
+  CCommandChannel channel;
+  ASSERT_TRUE(channel.wired_interface().open("sim:keyboard-if1#vid_320f&pid_5055&mi_01&col04", true,
+                                             true, true, false));
+  channel.set_open(true);
+  channel.set_mode(1);
+  EXPECT_EQ(channel.BeginConfig(), kResultOk);
+  channel.close_all();
+  set_hid_backends({});
+}
+
+}  // namespace
+}  // namespace zova::test
