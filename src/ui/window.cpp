@@ -265,8 +265,14 @@ void WindowImplBase::Bridge(QWidget* control) {
     });
   } else if (auto* list = qobject_cast<QListWidget*>(control)) {
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);  // a double click activates
+    // The current row follows the user's keys while the list has the focus, and the user's
+    // clicks while a button is down on its items.
+    list->viewport()->setProperty("zova_list_viewport", true);
+    list->viewport()->installEventFilter(this);
     connect(list, &QListWidget::currentRowChanged, this, [this, list](int row) {
-      if (!Silent(list)) SendNotify(list, QString::fromLatin1(kNotifyItemSelect), row);
+      if (!Silent(list) && (list->hasFocus() || list->property("zova_mouse_down").toBool())) {
+        SendNotify(list, QString::fromLatin1(kNotifyItemSelect), row);
+      }
     });
     connect(list, &QListWidget::itemActivated, this, [this, list](QListWidgetItem* item) {
       if (!Silent(list))
@@ -292,6 +298,15 @@ void WindowImplBase::Bridge(QWidget* control) {
 bool WindowImplBase::eventFilter(QObject* watched, QEvent* event) {
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w) return false;
+  if (w->property("zova_list_viewport").toBool()) {
+    const QEvent::Type t = event->type();
+    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) {
+      w->parent()->setProperty("zova_mouse_down", true);
+    } else if (t == QEvent::MouseButtonRelease) {
+      w->parent()->setProperty("zova_mouse_down", false);
+    }
+    return false;
+  }
   switch (event->type()) {
     case QEvent::FocusIn:
     case QEvent::FocusOut: {

@@ -24,13 +24,18 @@
 //   changed; slider: "movevaluechanged" while dragged, "valuechanged" on release and on page or
 //   key steps; combo: "itemselect"; list: "itemselect", "itemactivate" (double click, Enter);
 //   edit: "textchanged" while typing; every focusable control: "killfocus" then "setfocus";
-//   colour palette: "colorchanged"; the root: "windowsize".
-// Changes made through Qt's setters do not notify; the helpers of controls.h take a flag.
+//   colour palette: "colorchanged"; the root: "windowsize" (after "windowinit").
+// Changes made by the program do not notify (Qt's setters, or the helpers of controls.h unless
+// their notify flag asks for it).
 // Options with the same dynamic property "group" form a group in this window: selecting one
 // clears the others (silently).
 //
-// Controls added after Create() (pages built with CDialogBuilder) must be passed to
-// AttachControl() to be bridged.
+// Pages and parts: BuildLayout(skin) builds a layout with this window as the builder callback;
+// add it to a container (InsertChild of controls.h) and pass it to AttachControl() so its
+// controls are bridged, their texts resolved and their sizes scaled.
+//
+// Timers: SetTimer(control, id, ms) / KillTimer(control, id) per control, SetTimer(id, ms) per
+// window (arrives as kMsgTimer). Display scale: SetDPI(96 or 144). Interface font: SetFontFace.
 //
 // Messages: PostMessage() and SendMessage() may be called from any thread; HandleMessage() runs
 // on the user-interface thread. A SendMessage() from another thread waits for the answer and

@@ -342,6 +342,16 @@ TEST_F(UiTest, ComboSelectionByTheUserSendsItemSelect) {
   wnd->notes.clear();
   EXPECT_TRUE(SelectItem(list, 1, true));
   EXPECT_EQ(wnd->Types(), QStringList{QStringLiteral("itemselect macro_name_list")});
+  wnd->notes.clear();
+  list->setCurrentRow(0);  // by the program: no notification
+  EXPECT_TRUE(wnd->notes.empty());
+  wnd->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(wnd.get()));
+  list->setFocus();
+  wnd->notes.clear();
+  QTest::keyClick(list, Qt::Key_Down);  // by the user
+  EXPECT_EQ(GetCurSel(list), 1);
+  EXPECT_EQ(wnd->Types(), QStringList{QStringLiteral("itemselect macro_name_list")});
   // Tab layouts show a page and never notify.
   auto* pages = Find<QStackedWidget>("pages");
   wnd->notes.clear();
