@@ -117,7 +117,7 @@ TEST_F(HttpClientTest, EmptyBodySendsContentLengthZeroForGetAndPost) {
   EXPECT_EQ(client_.Request("GET", server_.base_url(), nullptr, 0, reply_.data(), reply_.size()),
             1);
   EXPECT_EQ(post(server_.base_url(), ""), 1);
-  const std::vector<HttpExchange> seen = server_.exchanges();
+  std::vector<HttpExchange> seen = server_.exchanges();
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0].method, "GET");
   EXPECT_EQ(seen[1].method, "POST");
@@ -125,6 +125,13 @@ TEST_F(HttpClientTest, EmptyBodySendsContentLengthZeroForGetAndPost) {
     EXPECT_EQ(request.header("Content-Length"), "0");
     EXPECT_TRUE(request.body.empty());
   }
+  // A GET may carry a body too; it goes out as GET with its bytes.
+  EXPECT_EQ(client_.Request("get", server_.base_url(), "k=v", 3, reply_.data(), reply_.size()), 1);
+  seen = server_.exchanges();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[2].method, "GET");
+  EXPECT_EQ(seen[2].body, "k=v");
+  EXPECT_EQ(seen[2].header("Content-Length"), "3");
 }
 
 TEST_F(HttpClientTest, ClosedPortGivesNoLinkServer) {
