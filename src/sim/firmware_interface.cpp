@@ -360,6 +360,37 @@ void SimDevice::notify(uint16_t code, bool wired_plugged, bool receiver_plugged)
   if (receiver && receiver_plugged) receiver->send_notification(code);
 }
 
+bool SimDevice::press_key(SimCommandInterface& via, int position) const {
+  if (position < 0 || position > 0xFF) return false;
+  return via.send_notification(static_cast<uint16_t>(0x500 + position));
+}
+
+bool SimDevice::release_key(SimCommandInterface& via, int position) const {
+  if (position < 0 || position > 0xFF) return false;
+  return via.send_notification(static_cast<uint16_t>(0x600 + position));
+}
+
+bool SimDevice::request_sync(SimCommandInterface& via, bool reload_profiles) const {
+  return via.send_notification(reload_profiles ? 0x402 : 0x401);
+}
+
+bool SimDevice::change_slot(SimCommandInterface& via, int slot, int second) const {
+  if (slot < 0 || slot > 15 || second > 15) return false;
+  firmware->set_active_slot(static_cast<uint8_t>(slot));
+  if (second >= 0) {
+    if (firmware->model() == "keyboard") {
+      firmware->write_parameter_memory(static_cast<size_t>(slot) * 33 + 17,
+                                       {static_cast<uint8_t>(second)});
+    } else if (firmware->model() == "mouse") {
+      firmware->write_parameter_memory(static_cast<size_t>(slot) * 128 + 12,
+                                       {static_cast<uint8_t>(second)});
+    }
+  }
+  const uint16_t code = second >= 0 ? static_cast<uint16_t>(0x1100 | (second << 4) | slot)
+                                    : static_cast<uint16_t>(0x1000 | slot);
+  return via.send_notification(code);
+}
+
 SimDevice make_sim_keyboard() {
   SimDevice d;
   d.name = "keyboard";

@@ -97,6 +97,19 @@ struct SimDevice {
   // Sends a notification on every interface that reaches the device (the cable when
   // `wired_plugged`, the receiver when linked).
   void notify(uint16_t code, bool wired_plugged, bool receiver_plugged) const;
+
+  // What the user does on the device itself, as the device reports it on `via` (its wired or
+  // its receiver interface). Each returns false when the report could not go out.
+  // A key at a device position goes down (0x500 + position) or up (0x600 + position).
+  bool press_key(SimCommandInterface& via, int position) const;
+  bool release_key(SimCommandInterface& via, int position) const;
+  // The device asks the host to read its settings again (0x401; 0x402 also reloads the list of
+  // profiles).
+  bool request_sync(SimCommandInterface& via, bool reload_profiles = false) const;
+  // The user picks on-device slot `slot` (0..15): parameter memory byte 0 changes and 0x1000 +
+  // slot goes out; with `second` (0..15) 0x1100 + (second << 4) + slot, and the keyboard keeps
+  // `second` in its slot block's byte 17, the mouse as the block's active DPI stage (byte 12).
+  bool change_slot(SimCommandInterface& via, int slot, int second = -1) const;
 };
 
 SimDevice make_sim_keyboard();

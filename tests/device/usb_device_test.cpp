@@ -516,6 +516,25 @@ TEST_F(ReaderTest, Mouse0x403IsWiredSpecific) {
   EXPECT_EQ(events[2], ProbeDevice::Event("mouse", 0x1132, 0));
 }
 
+TEST_F(ReaderTest, DeviceSideActionsReachTheHooks) {
+  device_.set_kind(kKindKeyboard);
+  ASSERT_TRUE(open_reader(keyboard_, false, 1));
+  settle();
+  ASSERT_TRUE(keyboard_.press_key(*keyboard_.wired, 64));
+  ASSERT_TRUE(keyboard_.release_key(*keyboard_.wired, 64));
+  ASSERT_TRUE(keyboard_.change_slot(*keyboard_.wired, 5, 2));
+  const auto events = device_.wait_events(3);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0], ProbeDevice::Event("key", 64, 1));
+  EXPECT_EQ(events[1], ProbeDevice::Event("key", 64, 2));
+  EXPECT_EQ(events[2], ProbeDevice::Event("keyboard", 0x1125, 0));
+  EXPECT_EQ(keyboard_.firmware->active_slot(), 5);
+  EXPECT_EQ(keyboard_.firmware->parameter_memory()[5 * 33 + 17], 2);
+  ASSERT_TRUE(keyboard_.request_sync(*keyboard_.wired, true));
+  ASSERT_EQ(page_.run_posted(1), 1u);
+  EXPECT_EQ(device_.last_notification(), 0x402);
+}
+
 TEST_F(ReaderTest, MousePadOnlyKnowsTheSyncRequest) {
   device_.set_kind(kKindMousePad);
   ASSERT_TRUE(open_reader(pad_, false, 3));
