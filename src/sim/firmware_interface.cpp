@@ -1,5 +1,6 @@
 #include "sim/firmware_interface.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "sim/demo_devices.h"
@@ -279,6 +280,11 @@ void SimCommandInterface::unplug_after(int reports, std::function<void()> unplug
   unplug_ = std::move(unplug);
 }
 
+std::vector<CommandReport> SimCommandInterface::line_log() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return {line_log_.begin(), line_log_.end()};
+}
+
 bool SimCommandInterface::answer(const std::vector<uint8_t>& report, CommandReport& reply) {
   if (receiver_) return receiver_->handle(report.data(), report.size(), reply);
   return device_->handle(report.data(), report.size(), reply);
@@ -292,6 +298,13 @@ void SimCommandInterface::on_output_report(const std::vector<uint8_t>& report) {
   }
   if (report[0] != kCommandReportId) return;
   reports_seen_.fetch_add(1);
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    CommandReport logged{};
+    std::copy_n(report.begin(), std::min(report.size(), logged.size()), logged.begin());
+    if (line_log_.size() >= 256) line_log_.pop_front();
+    line_log_.push_back(logged);
+  }
   std::vector<CommandReport> replies;
   std::function<void()> unplug;
   {

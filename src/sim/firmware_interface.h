@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,8 +53,9 @@ class SimCommandInterface : public SimHidInterface {
   // Answer `reports` more command reports, then leave the next one unanswered and call
   // `unplug` (on the writing thread; the test pulls the interface out of the bus there).
   void unplug_after(int reports, std::function<void()> unplug);
-  // Command reports received so far.
+  // Command reports received so far, and the last 256 of them as they came over the line.
   uint32_t reports_seen() const { return reports_seen_.load(); }
+  std::vector<CommandReport> line_log() const;
 
   // The headset's lights as its output reports set them: bank 0 (0x22) or 1 (0x44), LED 0..12.
   std::array<uint8_t, 3> headset_led(int bank, int led) const;
@@ -72,6 +74,7 @@ class SimCommandInterface : public SimHidInterface {
   std::atomic<uint32_t> reports_seen_{0};
   std::atomic<uint32_t> light_output_reports_{0};
   mutable std::mutex mutex_;
+  std::deque<CommandReport> line_log_;
   int drop_ = 0;
   int foreign_ = 0;
   int wrong_echo_ = 0;

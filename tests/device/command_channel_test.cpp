@@ -68,9 +68,9 @@ TEST_F(ChannelTest, WorkedReportsOfBeginEndAndQueryLink) {
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0], bare(0x04, 0x01, 0x00, 0x01));
   EXPECT_EQ(sent[1], bare(0x04, 0x02, 0x00, 0x02));
-  EXPECT_EQ(keyboard_.receiver->reports_seen(), 3u);
-  // The link query's bytes, checked on the report builder the channel uses.
-  EXPECT_EQ(make_command_report(CommandCode::QueryLink, 0, 0), bare(0x04, 0xAA, 0x00, 0xAA));
+  const auto line = keyboard_.receiver->line_log();
+  ASSERT_EQ(line.size(), 3u);
+  EXPECT_EQ(line[2], bare(0x04, 0xAA, 0x00, 0xAA));
 }
 
 TEST_F(ChannelTest, ChecksumIsTheSumOfBytes3To63StoredLast) {
