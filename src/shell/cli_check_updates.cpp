@@ -16,7 +16,6 @@
 #include "sim/firmware_interface.h"
 #include "sim/sim_bus.h"
 #include "update/demo_update_service.h"
-#include "update/loopback_http_server.h"
 #include "update/update_check.h"
 #include "update/update_devices.h"
 #include "update/update_page.h"
@@ -32,7 +31,6 @@ int run_check_updates(const CliArgs& args) {
 
   std::shared_ptr<sim::SimBus> bus;
   std::unique_ptr<sim::DemoFirmware> demo_devices;
-  LoopbackHttpServer demo_server;
   std::string base_url;
   const char* env_url = std::getenv("ZOVA_UPDATE_URL");
   if (args.demo) {
@@ -40,11 +38,11 @@ int run_check_updates(const CliArgs& args) {
     demo_devices = std::make_unique<sim::DemoFirmware>(sim::plug_demo_firmware(*bus));
     set_hid_backends({bus});
     if (!env_url || !*env_url) {
-      if (!demo_server.start(demo_update_reply)) {
+      base_url = demo_update_base_url();
+      if (base_url.empty()) {
         std::fprintf(stderr, "zova: the demo update server could not start\n");
         return 1;
       }
-      base_url = demo_server.base_url();
     }
   }
   if (base_url.empty()) {

@@ -69,4 +69,16 @@ HttpReply demo_update_reply(const HttpExchange& request) {
   return http_reply(200, "application/prs.Kavor.v1+json", Json::writeString(builder, reply));
 }
 
+std::string demo_update_base_url() {
+  static LoopbackHttpServer* server = [] {
+    auto* started = new LoopbackHttpServer;  // lives until the process ends
+    if (!started->start(demo_update_reply)) {
+      delete started;
+      return static_cast<LoopbackHttpServer*>(nullptr);
+    }
+    return started;
+  }();
+  return server ? server->base_url() : std::string();
+}
+
 }  // namespace zova

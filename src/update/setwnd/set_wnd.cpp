@@ -6,14 +6,17 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <cstdlib>
 
 #include "platform/debug_sink.h"
 #include "platform/paths.h"
+#include "platform/settings_store.h"
 #include "ui/builder.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
 #include "ui/resources.h"
 #include "ui/texts.h"
+#include "update/demo_update_service.h"
 #include "widgets/circle_progress.h"
 
 namespace zova {
@@ -313,6 +316,16 @@ std::intptr_t CSetWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
     default:
       return 0;
   }
+}
+
+UpdateCheckOptions DefaultUpdateCheckOptions(bool demo) {
+  UpdateCheckOptions options;
+  const char* env = std::getenv("ZOVA_UPDATE_URL");
+  if (demo && !(env && *env)) options.base_url = demo_update_base_url();
+  if (options.base_url.empty()) {
+    options.base_url = update_base_url(SettingsStore().read_text("UPDATE_URL").value_or(""));
+  }
+  return options;
 }
 
 int OpenSetWnd(ui::WindowImplBase* main_window, const std::vector<PresentDevice>& devices,
