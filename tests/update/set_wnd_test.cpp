@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
 #include <map>
 
 #include "platform/debug_sink.h"
@@ -256,6 +257,35 @@ TEST_F(SetWndTest, ClosingWhileTheCheckRunsAbandonsIt) {
   window.reset();
   server_.stop();
   QTest::qWait(50);  // queued events for the destroyed window are dropped
+}
+
+TEST_F(SetWndTest, OpenedBesideTheSettingsButtonOnlyOnce) {
+  StartServer({{"KAVOR_0_ALL_Gaming device_1", R"({"name":"AP","version":"102"})"}});
+  main_.setGeometry(100, 80, 1000, 700);
+  main_.ShowWindow();
+  QRect placed;
+  int second_open = 0;
+  size_t listed = 0;
+  QTimer::singleShot(0, [&] {
+    CSetWnd* open = CSetWnd::Current();
+    ASSERT_NE(open, nullptr);
+    placed = open->frameGeometry();
+    EXPECT_EQ(open->size(), QSize(630, 500));
+    // A second request while it is open does nothing.
+    second_open = OpenSetWnd(&main_, {}, 0, 96, false, UpdateCheckOptions{server_.base_url(), {}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open->model().check_finished(); }, 20000));
+    listed = open->model().rows().size();
+    open->Close(7);
+  });
+  const std::vector<PresentDevice> devices = {{kUpdateRowKeyboard, 0x0102, true, false, false}};
+  const int result =
+      OpenSetWnd(&main_, devices, 1, 96, true, UpdateCheckOptions{server_.base_url(), {}});
+  EXPECT_EQ(result, 7);
+  EXPECT_EQ(second_open, -1);
+  EXPECT_EQ(listed, 2u);  // the keyboard and the application
+  EXPECT_EQ(placed.right(), main_.frameGeometry().right() - 30);
+  EXPECT_EQ(placed.top(), main_.frameGeometry().top() + 60);
+  EXPECT_EQ(CSetWnd::Current(), nullptr);
 }
 
 TEST_F(SetWndTest, DpiOutsideTheListFallsBackTo96) {

@@ -340,9 +340,12 @@ int OpenSetWnd(ui::WindowImplBase* main_window, const std::vector<PresentDevice>
   window.resize(kSetWndWidth * window.GetDPI() / 96, kSetWndHeight * window.GetDPI() / 96);
   if (beside_setbtn && main_window) {
     const double scale = window.GetDPI() / 96.0;
-    const QRect frame = main_window->geometry();
+    // Outer edges: the right edge 30 and the top 60 scaled pixels inside the main window's.
+    const QRect frame = main_window->frameGeometry();
     const int right = frame.right() - static_cast<int>(30 * scale);
-    window.move(right - window.width() + 1, frame.top() + static_cast<int>(60 * scale));
+    // Our frame is not known before the first show; it is decorated like the main window.
+    const int frame_width = window.width() + (frame.width() - main_window->width());
+    window.move(right - frame_width + 1, frame.top() + static_cast<int>(60 * scale));
   } else {
     window.CenterWindow();
   }
