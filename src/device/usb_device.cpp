@@ -309,7 +309,7 @@ bool CVornixUSBDevice::open_notification_interface(int type, const std::string& 
     while (!stop.wait_for(kPassWait)) {
       std::shared_lock<std::shared_mutex> guard(gate->mutex);
       if (!gate->alive) break;
-      reader_loop(receiver, stop);
+      reader_pass(receiver, stop);
     }
     debug_line(exit_line);
   });
@@ -318,7 +318,7 @@ bool CVornixUSBDevice::open_notification_interface(int type, const std::string& 
 
 // One pass of a reader: when its interface is open, wait for one notification (no time-out: a
 // close of the interface ends the wait) and act on it.
-void CVornixUSBDevice::reader_loop(bool receiver, const ManualResetEvent& stop) {
+void CVornixUSBDevice::reader_pass(bool receiver, const ManualResetEvent& stop) {
   const bool open = receiver ? notify_.is_24g_mode() : notify_.is_open();
   if (!open || stop.is_set()) return;
   CHidDevice& device = receiver ? notify_.receiver_interface() : notify_.wired_interface();

@@ -216,7 +216,7 @@ class CVornixUSBDevice {
  private:
   struct ThreadGate;
   static void stop_worker(Worker& worker, std::chrono::milliseconds timeout);
-  void reader_loop(bool receiver, const ManualResetEvent& stop);
+  void reader_pass(bool receiver, const ManualResetEvent& stop);
   std::unique_ptr<Worker>& reader(bool receiver) {
     return receiver ? receiver_reader_ : wired_reader_;
   }
