@@ -1,0 +1,110 @@
+#include "shell/dialogs/about_wnd.h"
+
+#include <QPointer>
+
+#include "ui/resources.h"
+#include "ui/texts.h"
+#include "update/update_targets.h"
+
+namespace zova::shell {
+namespace {
+
+QPointer<CAboutWnd> g_about;
+
+bool Is(const QWidget* w, const char* name) {
+  return w && w->objectName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+}  // namespace
+
+CAboutWnd::CAboutWnd() {
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  // The system close (Alt+F4, the window manager) closes this window only.
+  setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+CAboutWnd::~CAboutWnd() = default;
+
+CAboutWnd* CAboutWnd::Current() {
+  return g_about.data();
+}
+
+QString application_version_text() {
+  const std::vector<UpdateTarget> rows = fresh_update_targets();
+  if (rows.size() <= static_cast<size_t>(kUpdateRowApplication)) return QString();
+  return QString::fromStdString(rows[kUpdateRowApplication].version);
+}
+
+void CAboutWnd::InitWindow() {
+  // The label text: "software_rev_text" resolved through the hidden label, then the version.
+  QWidget* probe = FindControl(QStringLiteral("text_test"));
+  QString prefix;
+  if (probe) {
+    ui::SetText(probe, QStringLiteral("software_rev_text"));
+    prefix = ui::GetText(probe);
+  } else {
+    prefix = ui::CResourceManager::Instance().Text(QStringLiteral("software_rev_text"));
+  }
+  // Shown as it stands, and rebuilt when the language changes.
+  ui::SetText(FindControl(QStringLiteral("software_ver_label")),
+              prefix + application_version_text());
+  if (QWidget* restore = FindControl(QStringLiteral("restorebtn"))) restore->setVisible(false);
+}
+
+void CAboutWnd::Notify(ui::TNotifyUI& msg) {
+  if (msg.sType == QLatin1String(ui::kNotifyTimer) && msg.wParam == 1) {
+    KillTimer(1);
+    return;
+  }
+  if (msg.sType != QLatin1String(ui::kNotifyClick)) return;
+  QWidget* s = msg.pSender;
+  QWidget* max = FindControl(QStringLiteral("maxbtn"));
+  QWidget* restore = FindControl(QStringLiteral("restorebtn"));
+  if (Is(s, "closebtn")) {
+    Close(0);
+  } else if (Is(s, "minbtn")) {
+    showMinimized();
+  } else if (Is(s, "maxbtn")) {
+    showMaximized();
+    if (max) max->setVisible(false);
+    if (restore) restore->setVisible(true);
+  } else if (Is(s, "restorebtn")) {
+    showNormal();
+    if (max) max->setVisible(true);
+    if (restore) restore->setVisible(false);
+  }
+  // "homepage_btn" and "menubtn" do nothing.
+}
+
+std::intptr_t CAboutWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
+  handled = false;
+  if (msg.id == ui::kMsgTimer && msg.wParam == 1) {
+    KillTimer(1);
+    handled = true;
+  } else if (msg.id == 0xC11) {
+    InitWindow();  // the language changed: rebuild the version text
+    handled = true;
+  }
+  return 0;
+}
+
+bool show_about(ui::WindowImplBase* main_window, int dpi) {
+  if (g_about) return false;
+  CAboutWnd about;
+  if (!about.Create(nullptr, QStringLiteral("  "))) return false;
+  g_about = &about;
+  about.SetDPI(dpi);
+  about.resize(static_cast<int>(800 * dpi / 96.0), static_cast<int>(572 * dpi / 96.0));
+  if (main_window && main_window->isVisible()) {
+    QRect r = about.frameGeometry();
+    r.moveCenter(main_window->frameGeometry().center());
+    about.move(r.topLeft());
+  } else {
+    about.CenterWindow();
+  }
+  about.ShowModal();
+  g_about = nullptr;
+  return true;
+}
+
+}  // namespace zova::shell

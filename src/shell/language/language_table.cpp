@@ -1,0 +1,205 @@
+#include "shell/language/language_table.h"
+
+#include <json/json.h>
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "platform/paths.h"
+
+namespace zova::shell {
+namespace {
+
+std::string TextOf(const Json::Value& object, const char* key) {
+  const Json::Value& v = object[key];
+  return v.isString() ? v.asString() : std::string();
+}
+
+std::string Trim(const std::string& s) {
+  const auto b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return {};
+  const auto e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+std::optional<std::vector<LanguageInfo>> read_language_table(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  Json::CharReaderBuilder builder;
+  Json::Value root;
+  std::string errors;
+  if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return std::nullopt;
+  const Json::Value& list = root["Language"];
+  if (!list.isArray()) return std::nullopt;
+  std::vector<LanguageInfo> table;
+  for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
+    LanguageInfo info;
+    const Json::Value& item = list[i];
+    if (item.isObject()) {
+      const Json::Value& id = item["Language_ID"];
+      if (id.isIntegral()) info.id = id.isInt64() ? id.asInt64() : 0;
+      info.name = TextOf(item, "Language_name");
+      info.file = TextOf(item, "Language_file");
+      info.text = TextOf(item, "Language_text");
+    }
+    table.push_back(std::move(info));
+  }
+  return table;
+}
+
+std::filesystem::path language_table_path() {
+  return default_data_dir() / "Language.config";
+}
+
+int language_index_for(const std::optional<int64_t>& stored,
+                       const std::optional<std::vector<LanguageInfo>>& table) {
+  if (!stored || !table) return 0;
+  for (size_t i = 0; i < table->size(); ++i) {
+    if ((*table)[i].id == *stored) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+const std::vector<FontRow>& font_table() {
+  static const std::vector<FontRow> kTable = {
+      {kDefaultFontId, 14, false, false},
+      {0, 15, false, false},
+      {1, 14, false, true},
+      {2, 18, false, false},
+      {3, 30, false, false},
+      {4, 16, false, false},
+      {5, 20, false, false},
+      {6, 22, false, false},
+      {7, 14, false, false},
+      {8, 12, false, false},
+      {9, 11, false, false},
+      {10, 10, false, false},
+      {11, 28, false, false},
+      {50, 18, true, false},
+  };
+  return kTable;
+}
+
+std::string_view font_face_for(int language_index) {
+  switch (language_index) {
+    case 15:
+      return "Noto Sans Thai";
+    case 0:
+      return "汉仪菱心体简";
+    case 2:
+      return "Noto Sans CJK TC Regular";
+    default:
+      return "Verdana Unicode MS";
+  }
+}
+
+bool language_switch_resets_fonts(int current, int next) {
+  const auto special = [](int i) { return i == 15 || i == 0 || i == 2; };
+  return special(next) || special(current) || current == -1;
+}
+
+std::filesystem::path skin_ini_path() {
+  return product_data_dir() / "main.ini";
+}
+
+bool write_skin_choice(const std::filesystem::path& ini_file, std::string_view flags,
+                       std::string_view image) {
+  // Line breaks in a value would start new keys: keep the value on one line.
+  std::string image_value(image);
+  for (char& c : image_value) {
+    if (c == '\n' || c == '\r') c = ' ';
+  }
+  std::vector<std::string> lines;
+  {
+    std::ifstream in(ini_file, std::ios::binary);
+    std::string line;
+    while (in && std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+  }
+  std::vector<std::string> out;
+  bool in_section = false;
+  bool seen_section = false;
+  bool wrote_flags = false;
+  bool wrote_image = false;
+  auto finish_section = [&] {
+    if (!wrote_flags) out.push_back("FLAGS=" + std::string(flags));
+    if (!wrote_image) out.push_back("IMAGE=" + image_value);
+    wrote_flags = wrote_image = true;
+  };
+  for (const std::string& line : lines) {
+    const std::string t = Trim(line);
+    if (!t.empty() && t.front() == '[') {
+      if (in_section) finish_section();
+      in_section = t == "[SKINIMAGE]";
+      if (in_section) seen_section = true;
+      out.push_back(line);
+      continue;
+    }
+    if (in_section) {
+      const auto eq = t.find('=');
+      const std::string key = eq == std::string::npos ? t : Trim(t.substr(0, eq));
+      if (key == "FLAGS") {
+        if (!wrote_flags) out.push_back("FLAGS=" + std::string(flags));
+        wrote_flags = true;
+        continue;
+      }
+      if (key == "IMAGE") {
+        if (!wrote_image) out.push_back("IMAGE=" + image_value);
+        wrote_image = true;
+        continue;
+      }
+    }
+    out.push_back(line);
+  }
+  if (in_section) finish_section();
+  if (!seen_section) {
+    out.push_back("[SKINIMAGE]");
+    finish_section();
+  }
+  std::error_code ec;
+  if (ini_file.has_parent_path()) std::filesystem::create_directories(ini_file.parent_path(), ec);
+  const std::filesystem::path temp = ini_file.string() + ".tmp";
+  {
+    std::ofstream o(temp, std::ios::binary | std::ios::trunc);
+    if (!o) return false;
+    for (const std::string& line : out) o << line << "\r\n";
+    o.flush();
+    if (!o) {
+      std::filesystem::remove(temp, ec);
+      return false;
+    }
+  }
+  std::filesystem::rename(temp, ini_file, ec);
+  if (ec) {
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> read_ini_value(const std::filesystem::path& ini_file,
+                                          std::string_view section, std::string_view key) {
+  std::ifstream in(ini_file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string line;
+  bool in_section = false;
+  const std::string header = "[" + std::string(section) + "]";
+  while (std::getline(in, line)) {
+    const std::string t = Trim(line);
+    if (!t.empty() && t.front() == '[') {
+      in_section = t == header;
+      continue;
+    }
+    if (!in_section) continue;
+    const auto eq = t.find('=');
+    if (eq != std::string::npos && Trim(t.substr(0, eq)) == key) return Trim(t.substr(eq + 1));
+  }
+  return std::nullopt;
+}
+
+}  // namespace zova::shell

@@ -1,0 +1,70 @@
+#pragma once
+// The language table ("Language.config" in DefaultData), the font table and its face rules, and
+// the skin file "main.ini". Qt-free.
+//
+// Language.config:
+//   {"Language": [{"Language_ID": 2052, "Language_name": "zh-CN",
+//                  "Language_file": "lan_cn.xml", "Language_text": "简体中文"}, ...]}
+// Element i describes language index i. "Language_text" is the name the settings window shows
+// (in the language itself).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zova::shell {
+
+struct LanguageInfo {
+  int64_t id = 0;    // "Language_ID": the stored choice
+  std::string name;  // "Language_name": handed to the resource manager
+  std::string file;  // "Language_file": language file of the skin folder
+  std::string text;  // "Language_text": shown in the language list
+};
+
+// The table; nullopt when the file is missing, unreadable or not a table ("Language" not an
+// array). Elements that are not objects, or have no file, are kept as empty entries so that
+// indexes stay those of the file.
+std::optional<std::vector<LanguageInfo>> read_language_table(const std::filesystem::path& file);
+
+// The default table file: default_data_dir() / "Language.config".
+std::filesystem::path language_table_path();
+
+// The index of the first entry whose id equals `stored`; 0 when there is no stored value, no
+// table or no match.
+int language_index_for(const std::optional<int64_t>& stored,
+                       const std::optional<std::vector<LanguageInfo>>& table);
+
+// One font of the main window.
+struct FontRow {
+  int id = 0;  // -1: the default font
+  int size = 14;
+  bool bold = false;
+  bool underline = false;
+};
+inline constexpr int kDefaultFontId = -1;
+
+// The font table (same face for all).
+const std::vector<FontRow>& font_table();
+// The face for a language index: 15 "Noto Sans Thai", 0 "汉仪菱心体简", 2 "Noto Sans CJK TC
+// Regular", any other "Verdana Unicode MS".
+std::string_view font_face_for(int language_index);
+// Switching from `current` (-1 before the first switch) to `next` resets the fonts.
+bool language_switch_resets_fonts(int current, int next);
+
+// Writes FLAGS and IMAGE of section "SKINIMAGE" in the INI file, keeping every other section and
+// key; the file is written whole to a temporary file and renamed over the old one. False when
+// it cannot be written.
+bool write_skin_choice(const std::filesystem::path& ini_file, std::string_view flags,
+                       std::string_view image);
+
+// product_data_dir() / "main.ini".
+std::filesystem::path skin_ini_path();
+
+// Reads one key of one section of an INI file (tests, diagnostics).
+std::optional<std::string> read_ini_value(const std::filesystem::path& ini_file,
+                                          std::string_view section, std::string_view key);
+
+}  // namespace zova::shell

@@ -1,0 +1,72 @@
+#include "shell/language/root_style.h"
+
+#include <QDir>
+#include <QWidget>
+
+#include "ui/resources.h"
+
+namespace zova::shell {
+namespace {
+
+constexpr const char* kFace = "zova_shell_face";
+constexpr const char* kBkColor = "zova_shell_bkcolor";
+constexpr const char* kBkImage = "zova_shell_bkimage";
+
+QString Quoted(QString s) {
+  s.remove(QLatin1Char('"'));
+  s.remove(QLatin1Char('\\'));
+  return QLatin1Char('"') + s + QLatin1Char('"');
+}
+
+void Compose(QWidget* root) {
+  QString sheet;
+  const QString face = RootFace(root);
+  if (!face.isEmpty()) sheet += QStringLiteral("* { font-family: %1; }\n").arg(Quoted(face));
+  QString own;
+  const QColor color = RootBkColor(root);
+  if (color.isValid())
+    own += QStringLiteral("background-color: %1; ").arg(color.name(QColor::HexArgb));
+  const QString image = RootBkImage(root);
+  if (!image.isEmpty()) {
+    const QString path =
+        QDir::isAbsolutePath(image) ? image : ui::CResourceManager::Instance().ResolvePath(image);
+    if (!path.isEmpty())
+      own += QStringLiteral("border-image: url(%1) 0 0 0 0 stretch stretch; ").arg(Quoted(path));
+  }
+  if (!own.isEmpty()) {
+    // Only the root itself: an object-name selector keeps the children's own looks.
+    const QString name = root->objectName().isEmpty() ? QStringLiteral("root") : root->objectName();
+    sheet += QStringLiteral("#%1 { %2}\n").arg(name, own);
+  }
+  root->setAttribute(Qt::WA_StyledBackground, true);
+  root->setStyleSheet(sheet);
+}
+
+}  // namespace
+
+void SetRootFace(QWidget* root, const QString& face) {
+  if (!root) return;
+  root->setProperty(kFace, face);
+  Compose(root);
+}
+
+void SetRootBackground(QWidget* root, const QColor& color, const QString& image) {
+  if (!root) return;
+  root->setProperty(kBkColor, color);
+  root->setProperty(kBkImage, image);
+  Compose(root);
+}
+
+QString RootFace(const QWidget* root) {
+  return root ? root->property(kFace).toString() : QString();
+}
+
+QColor RootBkColor(const QWidget* root) {
+  return root ? root->property(kBkColor).value<QColor>() : QColor();
+}
+
+QString RootBkImage(const QWidget* root) {
+  return root ? root->property(kBkImage).toString() : QString();
+}
+
+}  // namespace zova::shell
