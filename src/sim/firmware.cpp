@@ -95,6 +95,18 @@ uint8_t DeviceFirmware::apply(const uint8_t* in, CommandReport& reply) {
   const uint8_t* data = in + kCommandDataOffset;
   uint8_t* out = reply.data() + kCommandDataOffset;
   std::vector<uint8_t> info(info_.begin(), info_.end());
+  switch (static_cast<CommandCode>(in[3])) {
+    case CommandCode::WriteDeviceInfo:
+    case CommandCode::WriteProfileData:
+    case CommandCode::WriteKeyMap:
+    case CommandCode::WriteKeyMap2:
+    case CommandCode::WriteMacroData:
+    case CommandCode::WriteShootData:
+      if (!in_config_) ++writes_outside_config_;
+      break;
+    default:
+      break;
+  }
   bool ok = true;
   switch (static_cast<CommandCode>(in[3])) {
     case CommandCode::BeginConfig:
@@ -221,6 +233,10 @@ int DeviceFirmware::begin_count() const {
 int DeviceFirmware::end_count() const {
   std::lock_guard<std::mutex> guard(mutex_);
   return end_count_;
+}
+int DeviceFirmware::writes_outside_config() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return writes_outside_config_;
 }
 uint32_t DeviceFirmware::light_frame_reports() const {
   std::lock_guard<std::mutex> guard(mutex_);

@@ -65,6 +65,9 @@ class DeviceFirmware {
   bool in_config() const;
   int begin_count() const;
   int end_count() const;
+  // Configuration writes (device info, parameter memory, key maps, macro and shooting areas)
+  // that came outside a BeginConfig ... EndConfig sequence.
+  int writes_outside_config() const;
   uint32_t light_frame_reports() const;
   uint8_t active_slot() const;
   // Device positions (device information byte 5).
@@ -107,6 +110,7 @@ class DeviceFirmware {
   bool in_config_ = false;
   int begin_count_ = 0;
   int end_count_ = 0;
+  int writes_outside_config_ = 0;
   uint32_t light_frame_reports_ = 0;
   uint8_t forced_status_ = 0;
   int forced_count_ = 0;

@@ -107,6 +107,15 @@ TEST(SimFirmware, ConfigStateAndHostLighting) {
   EXPECT_EQ(keyboard.begin_count(), 1);
   EXPECT_EQ(keyboard.end_count(), 1);
   EXPECT_EQ(keyboard.received().size(), 3u);
+  // Writes are counted when they come outside a configuration sequence.
+  const std::vector<uint8_t> bytes = {1, 2};
+  ask(keyboard, CommandCode::WriteProfileData, 2, 0, bytes);
+  ask(keyboard, CommandCode::WriteLightFrame, 2, 0, bytes);  // not configuration
+  EXPECT_EQ(keyboard.writes_outside_config(), 1);
+  ask(keyboard, CommandCode::BeginConfig, 0, 0);
+  ask(keyboard, CommandCode::WriteKeyMap, 2, 0, bytes);
+  ask(keyboard, CommandCode::EndConfig, 0, 0);
+  EXPECT_EQ(keyboard.writes_outside_config(), 1);
 }
 
 TEST(SimFirmware, ReceiverAnswersNoLinkWithAA) {
