@@ -40,6 +40,7 @@
 // Messages: PostMessage() and SendMessage() may be called from any thread; HandleMessage() runs
 // on the user-interface thread. A SendMessage() from another thread waits for the answer and
 // returns 0 early when the window goes away or the program is stopping (SetStopping(true)).
+// The window must outlive the threads that message it (stop workers before deleting it).
 //
 // Closing (title-bar button, Close()) first offers kMsgClose to HandleMessage: a window that
 // handles it stays (the main window hides itself instead). An accepted close hides the window,
