@@ -108,7 +108,8 @@ std::vector<uint8_t> control_interface_descriptor() {
       0x81,
       0x01,  //
       0xC0,
-      // Collection 3: Consumer Control (id 3): one 16-bit usage, media keys and notifications.
+      // Collection 3: Consumer Control (id 3): one 16-bit usage up to 0x7FFF, so media keys and the
+      // device's notifications (sync 0x401/0x402, keys 0x5xx/0x6xx, slots 0x10xx/0x11xx) fit.
       0x05,
       0x0C,
       0x09,
@@ -121,12 +122,12 @@ std::vector<uint8_t> control_interface_descriptor() {
       0x00,
       0x2A,
       0xFF,
-      0x0F,
+      0x7F,
       0x15,
       0x00,
       0x26,
       0xFF,
-      0x0F,  //
+      0x7F,  //
       0x75,
       0x10,
       0x95,
