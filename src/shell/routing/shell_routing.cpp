@@ -228,6 +228,7 @@ bool ShellRouting::RouteNotify(ui::TNotifyUI& msg) {
   switch (match.owner) {
     // The main window's own behaviour applies to these.
     case RouteOwner::kWindowInit:
+    case RouteOwner::kFunctionTabs:
     case RouteOwner::kHideToTray:
     case RouteOwner::kHostLightToggle:
     case RouteOwner::kMinimize:
@@ -449,25 +450,13 @@ void ShellRouting::ApplyDisplayScale() {
 
 void ShellRouting::ToggleWindow() {
   ui::WindowImplBase& window = host_.Window();
-  if (QWidget* overlay = window.FindControl(QStringLiteral("No_device_Link")))
-    overlay->setVisible(host_.VisibleDeviceTabs() == 0);
   CloseSecondaryWindows();
   if (window.isVisible() && !window.isMinimized()) {
-    window.hide();
-    host_.TellDevicesWindowVisible(false);
+    host_.HideToTray();
   } else {
     ApplyDisplayScale();
-    window.ShowWindow(true);  // restore and bring to the front
-    window.setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    window.show();
-    QPointer<ui::WindowImplBase> guard(&window);
-    QTimer::singleShot(10, &window, [guard] {
-      if (!guard) return;
-      guard->setWindowFlag(Qt::WindowStaysOnTopHint, false);
-      guard->show();
-    });
+    host_.Reveal();
     window.update();
-    host_.TellDevicesWindowVisible(true);
   }
   window.PostMessage(kMsgRefreshOverlay);
 }

@@ -35,10 +35,10 @@ class RoutingHost {
  public:
   virtual ~RoutingHost() = default;
   virtual ui::WindowImplBase& Window() = 0;
-  // Device selector tabs that are shown.
-  virtual int VisibleDeviceTabs() const = 0;
-  // Tells the mouse and keyboard objects whether the window is visible.
-  virtual void TellDevicesWindowVisible(bool visible) = 0;
+  // Hides the window to the tray (secondary windows closed, devices told it is hidden).
+  virtual void HideToTray() = 0;
+  // Shows the window in front (overlay checked, devices told it is visible).
+  virtual void Reveal() = 0;
   // The main window's host light control flag, and applying a flag to the devices only.
   virtual bool HostLightControl() const = 0;
   virtual void ApplyHostLightToDevices(bool on) = 0;

@@ -1,0 +1,404 @@
+// The routing on the windowing layer with a test window standing in for the main window: every
+// table row reaches its owner, suspend and resume, tray toggle and menu, display scale, copy-data
+// blocks, timers, language change, control panel without a settings program.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/debug_sink.h"
+#include "shell/dialogs/about_wnd.h"
+#include "shell/language/skin_frame.h"
+#include "shell/routing/shell_routing.h"
+#include "shell_test_env.h"
+
+namespace zova::shell {
+namespace {
+
+using test::ShellEnv;
+using test::TestWnd;
+
+// The test window passes its messages (timers, posted messages) to the routing, as the main
+// window does.
+class RoutedWnd : public TestWnd {
+ public:
+  std::intptr_t HandleMessage(const ui::TMessage& msg, bool& handled) override {
+    std::intptr_t result = 0;
+    handled = routing && routing->RouteMessage(msg, result);
+    return result;
+  }
+  ShellRouting* routing = nullptr;
+};
+
+class TestHost : public RoutingHost {
+ public:
+  TestHost() { EXPECT_TRUE(wnd.Create(nullptr, "main")); }
+  ui::WindowImplBase& Window() override { return wnd; }
+  void HideToTray() override {
+    wnd.hide();
+    visible_told.push_back(false);
+  }
+  void Reveal() override {
+    wnd.ShowWindow(true);
+    visible_told.push_back(true);
+  }
+  bool HostLightControl() const override { return host_light; }
+  void ApplyHostLightToDevices(bool on) override { device_light.push_back(on); }
+  void RefreshDevicePageTexts() override { ++texts_refreshed; }
+  void OpenSettingsWindow(bool beside) override { settings_opened.push_back(beside); }
+
+  RoutedWnd wnd;
+  bool host_light = true;
+  std::vector<bool> visible_told;
+  std::vector<bool> device_light;
+  std::vector<bool> settings_opened;
+  int texts_refreshed = 0;
+};
+
+class Recorder : public RouteHandlers {
+ public:
+  void Handle(const RouteEvent& ev) override {
+    events.push_back(ev);
+    RouteHandlers::Handle(ev);
+  }
+  void OnInputHookMessage(const ui::TMessage& m) override { hook.push_back(m.id); }
+  void OnKeyCaptureMessage(const ui::TMessage& m) override { capture.push_back(m.wParam); }
+  void OnSpectrumBlock(const QByteArray& b) override { spectrum.push_back(b); }
+  void OnMusicParamBlock(const QByteArray& b) override { params.push_back(b); }
+  void OnStartAudioCapture() override { ++audio; }
+  void OnMacroImportTimer() override { ++macro_timer; }
+  void OnUpdateCheckTimer() override { ++update_timer; }
+  std::vector<RouteEvent> events;
+  std::vector<std::uint32_t> hook;
+  std::vector<std::uintptr_t> capture;
+  std::vector<QByteArray> spectrum, params;
+  int audio = 0, macro_timer = 0, update_timer = 0;
+};
+
+// Owners whose action the main window itself keeps (the routing records them and hands them
+// back), owners the routing handles itself, and owners that reach the handlers.
+bool MainWindowKeeps(RouteOwner o) {
+  switch (o) {
+    case RouteOwner::kWindowInit:
+    case RouteOwner::kHideToTray:
+    case RouteOwner::kHostLightToggle:
+    case RouteOwner::kMinimize:
+    case RouteOwner::kMaximize:
+    case RouteOwner::kRestore:
+    case RouteOwner::kFunctionTabs:
+      return true;
+    default:
+      return false;
+  }
+}
+bool RoutingHandles(RouteOwner o) {
+  switch (o) {
+    case RouteOwner::kFirstWindowSize:
+    case RouteOwner::kHideMainWindow:
+    case RouteOwner::kSkinChooser:
+    case RouteOwner::kSettingsWindow:
+    case RouteOwner::kControlPanel:
+    case RouteOwner::kOnScreenKeyboard:
+    case RouteOwner::kSwallow:
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct Fixture {
+  Fixture() : routing(host) {
+    routing.SetHandlers(&rec);
+    routing.SetMessageBox([this](const QString& key) {
+      boxes.push_back(key);
+      return 1;
+    });
+    // No settings program and no on-screen keyboard on this machine.
+    routing.SetLauncher(std::make_unique<SystemLauncher>(
+        [](LaunchTarget) { return std::vector<LaunchCommand>{{"zova-test-none"}}; },
+        "/nonexistent"));
+    routing.SetMonitorSizeSource([this] { return monitor; });
+    host.wnd.routing = &routing;
+  }
+  ~Fixture() { host.wnd.routing = nullptr; }
+  bool Notify(const QString& type, const QString& name, std::intptr_t w = 0) {
+    QPushButton sender;
+    sender.setObjectName(name);
+    ui::TNotifyUI msg;
+    msg.sType = type;
+    msg.pSender = &sender;
+    msg.wParam = w;
+    return routing.RouteNotify(msg);
+  }
+  bool Message(std::uint32_t id, std::uintptr_t w = 0, std::intptr_t l = 0, QByteArray data = {}) {
+    ui::TMessage m{id, w, l, std::move(data)};
+    std::intptr_t result = 0;
+    return routing.RouteMessage(m, result);
+  }
+  ShellEnv env;
+  TestHost host;
+  Recorder rec;
+  ShellRouting routing;
+  QSize monitor{1366, 768};
+  std::vector<QString> boxes;
+};
+
+std::string MemberName(const RouteRow& row) {
+  if (row.rule == NameRule::kAny) return "any_control";
+  if (row.rule == NameRule::kFamily) return std::string(row.name) + "12";
+  return std::string(row.name);
+}
+
+TEST(Routing, EveryNotificationRowReachesItsOwner) {
+  Fixture f;
+  for (const RouteRow& row : notification_routes()) {
+    const size_t before = f.rec.events.size();
+    const int routed_before = f.routing.routed_count();
+    const QString name = QString::fromStdString(MemberName(row));
+    const bool taken =
+        f.Notify(QString::fromUtf8(row.type.data(), static_cast<qsizetype>(row.type.size())), name);
+    const std::string what = std::string(row.type) + " " + name.toStdString();
+    if (row.owner == RouteOwner::kPassOn) {
+      EXPECT_FALSE(taken) << what;
+      EXPECT_EQ(f.routing.routed_count(), routed_before) << what;
+      continue;
+    }
+    EXPECT_EQ(f.routing.routed_count(), routed_before + 1) << what;
+    EXPECT_EQ(f.routing.last_route().owner, row.owner) << what;
+    EXPECT_EQ(f.routing.last_route().index, row.rule == NameRule::kFamily ? 12 : -1) << what;
+    if (MainWindowKeeps(row.owner)) {
+      EXPECT_FALSE(taken) << what;
+      EXPECT_EQ(f.rec.events.size(), before) << what;
+    } else if (RoutingHandles(row.owner)) {
+      EXPECT_TRUE(taken) << what;
+      EXPECT_EQ(f.rec.events.size(), before) << what;
+    } else {
+      EXPECT_TRUE(taken) << what;
+      ASSERT_EQ(f.rec.events.size(), before + 1) << what;
+      EXPECT_EQ(f.rec.events.back().owner, row.owner) << what;
+      EXPECT_EQ(f.rec.events.back().name, name) << what;
+    }
+  }
+  if (CSkinFrame* skin = CSkinFrame::Current()) skin->close();
+}
+
+TEST(Routing, NamedCasesThroughTheDispatch) {
+  Fixture f;
+  EXPECT_TRUE(f.Notify("click", "key_butt_keysave"));
+  EXPECT_EQ(f.rec.events.back().owner, RouteOwner::kKeyAssignment);
+  EXPECT_TRUE(f.Notify("click", "KEY_12"));
+  EXPECT_EQ(f.rec.events.back().owner, RouteOwner::kKeyButton);
+  EXPECT_EQ(f.rec.events.back().index, 12);
+  const size_t n = f.rec.events.size();
+  const int routed = f.routing.routed_count();
+  EXPECT_FALSE(f.Notify("click", "Macro_inset_moveleftkey_btn"));  // case differs: nothing
+  EXPECT_FALSE(f.Notify("click", "unknown_btn"));
+  EXPECT_FALSE(f.Notify("timer", "key_1"));
+  EXPECT_EQ(f.rec.events.size(), n);
+  EXPECT_EQ(f.routing.routed_count(), routed);
+  // Every type except "timer" is written as two debug lines first.
+  clear_debug_lines();
+  f.Notify("click", "color_option_3");
+  f.Notify("timer", "color_option_3");
+  const auto lines = debug_lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "click");
+  EXPECT_EQ(lines[1], "color_option_3");
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "timer"), 0);
+}
+
+TEST(Routing, SuspendDropsEventsUntilResume) {
+  Fixture f;
+  const std::uint32_t hook = input_hook_message_id("WM_HOOK_KEY_KBMACRO_MSG");
+  EXPECT_TRUE(f.Message(hook));
+  EXPECT_EQ(f.rec.hook.size(), 1u);
+
+  f.host.host_light = true;
+  EXPECT_TRUE(f.Message(kMsgPowerBroadcast, kPowerSuspend));
+  EXPECT_TRUE(f.routing.suspended());
+  ASSERT_EQ(f.host.device_light, std::vector<bool>{false});  // devices stop host lighting
+  EXPECT_TRUE(f.host.host_light);                            // the window's flag stays
+
+  f.host.wnd.hide();
+  EXPECT_TRUE(f.Message(hook));                                     // dropped
+  EXPECT_TRUE(f.Message(ui::kMsgTrayIcon, 0, ui::kTrayLeftUp));     // dropped
+  EXPECT_TRUE(f.Message(ui::kMsgMenuCommand, 0, 0, "about_menu"));  // dropped
+  EXPECT_TRUE(f.Message(ui::kMsgCopyData, 1, 0, QByteArray(2000, 'x')));
+  EXPECT_TRUE(f.Message(ui::kMsgTimer, kTimerMacroImport));
+  EXPECT_TRUE(f.Message(kMsgKeyCapture, 1));
+  EXPECT_EQ(f.rec.hook.size(), 1u);
+  EXPECT_TRUE(f.rec.spectrum.empty());
+  EXPECT_TRUE(f.rec.capture.empty());
+  EXPECT_EQ(f.rec.macro_timer, 0);
+  EXPECT_FALSE(f.host.wnd.isVisible());
+  EXPECT_TRUE(f.host.visible_told.empty());
+  // Device arrival and loss are not the routing's: never taken, so never dropped here.
+  EXPECT_FALSE(f.Message(0xC12, 3));
+  EXPECT_FALSE(f.Message(0xC13, 3));
+
+  f.host.host_light = false;  // the remembered flag is given back on resume
+  EXPECT_TRUE(f.Message(kMsgPowerBroadcast, kPowerResume));
+  EXPECT_FALSE(f.routing.suspended());
+  EXPECT_EQ(f.host.device_light, (std::vector<bool>{false, false}));
+  EXPECT_TRUE(f.Message(hook));
+  EXPECT_EQ(f.rec.hook.size(), 2u);
+
+  // logind's PrepareForSleep takes the same path.
+  f.host.host_light = true;
+  f.routing.OnPrepareForSleep(true);
+  EXPECT_TRUE(f.routing.suspended());
+  f.routing.OnPrepareForSleep(false);
+  EXPECT_FALSE(f.routing.suspended());
+  EXPECT_EQ(f.host.device_light, (std::vector<bool>{false, false, false, true}));
+}
+
+TEST(Routing, TrayLeftClickTogglesAndRightClickOpensTheMenu) {
+  Fixture f;
+  f.host.wnd.hide();
+  EXPECT_TRUE(f.Message(ui::kMsgTrayIcon, 0, ui::kTrayLeftUp));
+  EXPECT_TRUE(f.host.wnd.isVisible());
+  EXPECT_EQ(f.host.visible_told, std::vector<bool>{true});
+  EXPECT_TRUE(f.Message(ui::kMsgTrayIcon, 0, ui::kTrayLeftUp));
+  EXPECT_FALSE(f.host.wnd.isVisible());
+  EXPECT_EQ(f.host.visible_told, (std::vector<bool>{true, false}));
+
+  EXPECT_TRUE(f.Message(ui::kMsgTrayIcon, 0, ui::kTrayRightUp));
+  EXPECT_TRUE(f.host.wnd.HasTimer(nullptr, kTimerTrayMenu));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.routing.tray_menu() != nullptr; }, 2000));
+  EXPECT_FALSE(f.host.wnd.HasTimer(nullptr, kTimerTrayMenu));  // it stopped itself
+  QStringList items;
+  for (QAction* a : f.routing.tray_menu()->actions())
+    if (!a->isSeparator()) items << a->objectName();
+  EXPECT_EQ(items, (QStringList{"setwnd_menu", "about_menu", "exit"}));
+  f.routing.tray_menu()->close();
+}
+
+TEST(Routing, DisplayScaleByMonitor) {
+  Fixture f;
+  struct C {
+    QSize monitor;
+    int dpi;
+  };
+  for (const C& c :
+       {C{{1920, 1080}, 144}, C{{1366, 768}, 96}, C{{1500, 1080}, 96}, C{{2560, 1440}, 144}}) {
+    f.monitor = c.monitor;
+    f.host.wnd.hide();
+    f.routing.ApplyDisplayScale();
+    EXPECT_EQ(f.routing.display_dpi(), c.dpi);
+    EXPECT_EQ(f.host.wnd.GetDPI(), c.dpi);
+    EXPECT_EQ(f.host.wnd.size(), QSize(1000 * c.dpi / 96, 640 * c.dpi / 96));
+    EXPECT_FALSE(f.host.wnd.isVisible());  // shown or hidden as it was
+  }
+  // Timer 1011: display scale, then the audio capture starts.
+  f.monitor = QSize(1920, 1080);
+  f.host.wnd.SetTimer(kTimerDisplayScale, 100);
+  EXPECT_TRUE(f.Message(ui::kMsgTimer, kTimerDisplayScale));
+  EXPECT_FALSE(f.host.wnd.HasTimer(nullptr, kTimerDisplayScale));
+  EXPECT_EQ(f.host.wnd.GetDPI(), 144);
+  EXPECT_EQ(f.rec.audio, 1);
+  // The first "windowsize" of "root" only.
+  f.monitor = QSize(1366, 768);
+  EXPECT_TRUE(f.Notify("windowsize", "root"));
+  EXPECT_EQ(f.host.wnd.GetDPI(), 96);
+  f.monitor = QSize(1920, 1080);
+  EXPECT_FALSE(f.Notify("windowsize", "root"));
+  EXPECT_EQ(f.host.wnd.GetDPI(), 96);
+  // A display change applies it again.
+  clear_debug_lines();
+  EXPECT_TRUE(f.Message(0x007E));
+  EXPECT_EQ(f.host.wnd.GetDPI(), 144);
+  EXPECT_EQ(debug_lines().front(), "显示器分辨率发生变化");
+  // A suggested scale outside the list is not taken.
+  EXPECT_TRUE(f.Message(0x02E0, 100));
+  EXPECT_EQ(f.host.wnd.GetDPI(), 144);
+  EXPECT_TRUE(f.Message(0x02E0, 120));
+  EXPECT_EQ(f.host.wnd.GetDPI(), 120);
+}
+
+TEST(Routing, CopyDataBlocksAreCutToTheirSize) {
+  Fixture f;
+  EXPECT_TRUE(f.Message(ui::kMsgCopyData, 1, 0, QByteArray(1999, 'a')));
+  EXPECT_TRUE(f.Message(ui::kMsgCopyData, 2, 0, QByteArray(23, 'b')));
+  EXPECT_TRUE(f.Message(ui::kMsgCopyData, 3, 0, QByteArray(2000, 'c')));
+  EXPECT_TRUE(f.rec.spectrum.empty());
+  EXPECT_TRUE(f.rec.params.empty());
+  QByteArray big(2100, 'a');
+  big[1999] = 'z';
+  EXPECT_TRUE(f.Message(ui::kMsgCopyData, 1, 0, big));
+  ASSERT_EQ(f.rec.spectrum.size(), 1u);
+  EXPECT_EQ(f.rec.spectrum[0].size(), 2000);
+  EXPECT_EQ(f.rec.spectrum[0].back(), 'z');
+  EXPECT_TRUE(f.Message(ui::kMsgCopyData, 2, 0, QByteArray(30, 'p')));
+  ASSERT_EQ(f.rec.params.size(), 1u);
+  EXPECT_EQ(f.rec.params[0].size(), 24);
+}
+
+TEST(Routing, MessagesAndMenuCommands) {
+  Fixture f;
+  EXPECT_TRUE(f.Message(kMsgKeyCapture, 1));
+  EXPECT_EQ(f.rec.capture, std::vector<std::uintptr_t>{1});
+  EXPECT_TRUE(f.Message(ui::kMsgTimer, kTimerUpdateCheck));
+  EXPECT_EQ(f.rec.update_timer, 1);
+  EXPECT_FALSE(f.Message(ui::kMsgTimer, 4242));  // not a timer of ours
+  EXPECT_TRUE(f.Message(kMsgOpenSettingsWindow));
+  EXPECT_TRUE(f.Notify("click", "setbtn"));
+  EXPECT_TRUE(f.Message(ui::kMsgMenuCommand, 0, 0, "setwnd_menu"));
+  EXPECT_EQ(f.host.settings_opened, (std::vector<bool>{false, true, false}));
+  EXPECT_TRUE(f.Message(ui::kMsgMenuCommand, 0, 0, "left_click"));
+  EXPECT_EQ(f.rec.events.back().owner, RouteOwner::kMacroEditor);
+  EXPECT_EQ(f.rec.events.back().name, QStringLiteral("left_click"));
+  EXPECT_FALSE(f.Message(ui::kMsgMenuCommand, 0, 0, "exit"));  // the main window ends the program
+  EXPECT_EQ(f.routing.last_route().owner, RouteOwner::kExit);
+  EXPECT_FALSE(f.Message(ui::kMsgMenuCommand, 0, 0, "no_such_item"));
+  // The about window from the tray menu, one at a time.
+  bool second_opened = true;
+  QTimer::singleShot(0, [&] {
+    ASSERT_NE(CAboutWnd::Current(), nullptr);
+    f.Message(ui::kMsgMenuCommand, 0, 0, "about_menu");  // while open: nothing more
+    second_opened =
+        f.routing.last_route().owner == RouteOwner::kAboutWindow && CAboutWnd::Current() != nullptr;
+    CAboutWnd::Current()->Close(0);
+  });
+  EXPECT_TRUE(f.Message(ui::kMsgMenuCommand, 0, 0, "about_menu"));
+  EXPECT_TRUE(second_opened);  // routed, and the open window stayed the only one
+  EXPECT_EQ(CAboutWnd::Current(), nullptr);
+}
+
+TEST(Routing, LanguageChangeMessage) {
+  Fixture f;
+  EXPECT_TRUE(f.Message(kMsgLanguageChanged, 1));
+  EXPECT_EQ(f.routing.language().current_index(), 1);
+  EXPECT_EQ(f.host.texts_refreshed, 1);
+  EXPECT_EQ(ui::CResourceManager::Instance().Text(QStringLiteral("confirm_btn_text")),
+            QStringLiteral("OK"));
+  EXPECT_TRUE(f.Message(kMsgLanguageChanged, 0));
+  EXPECT_EQ(ui::CResourceManager::Instance().Text(QStringLiteral("confirm_btn_text")),
+            QStringLiteral("确定"));
+}
+
+TEST(Routing, ControlPanelWithoutSettingsProgramShowsAMessage) {
+  Fixture f;
+  EXPECT_TRUE(f.Notify("click", "windowdeviceset_0"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.boxes.empty(); }, 3000));
+  EXPECT_EQ(f.boxes.back(), QStringLiteral("message_text_no_settings_app"));
+  EXPECT_TRUE(f.Notify("click", "key_fictitious_keyboard"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.boxes.size() == 2; }, 3000));
+  EXPECT_EQ(f.boxes.back(), QStringLiteral("message_text_no_osk"));
+  EXPECT_TRUE(f.Notify("click", "windowdeviceset_7"));  // neither mouse nor keyboard: nothing
+  QTest::qWait(50);
+  EXPECT_EQ(f.boxes.size(), 2u);
+}
+
+}  // namespace
+}  // namespace zova::shell
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
