@@ -1,11 +1,11 @@
 #include "device/usb_device.h"
 
 #include <algorithm>
-#include <cctype>
 #include <mutex>
 #include <thread>
 
 #include "platform/debug_sink.h"
+#include "platform/name_compare.h"
 #include "platform/paths.h"
 
 namespace zova {
@@ -22,23 +22,6 @@ namespace {
 constexpr auto kPassWait = std::chrono::milliseconds(1);
 constexpr auto kClosedIdle = std::chrono::milliseconds(100);
 constexpr auto kFailedFramePause = std::chrono::milliseconds(200);
-
-// "key_12" with prefix "key_" → 12; -1 when the name is not prefix + decimal digits.
-int indexed_name(const std::string& name, std::string_view prefix) {
-  if (name.size() <= prefix.size() || name.size() > prefix.size() + 6) return -1;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(name[i])) !=
-        std::tolower(static_cast<unsigned char>(prefix[i]))) {
-      return -1;
-    }
-  }
-  int value = 0;
-  for (size_t i = prefix.size(); i < name.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return -1;
-    value = value * 10 + (name[i] - '0');
-  }
-  return value;
-}
 
 bool is_receiver_type(int type) {
   return type == kTypeKeyboardReceiver || type == kTypeMouseReceiver;
@@ -127,12 +110,12 @@ void CVornixUSBDevice::build_page() {
   std::vector<IDevicePage::Button> buttons;
   if (page_ == nullptr || !page_->select_panel_buttons(buttons)) return;
   for (const auto& button : buttons) {
-    const int key = indexed_name(button.name, "key_");
+    const int key = ParseFamilyIndex(button.name, "key_").value_or(-1);
     if (key >= 0 && key < key_count_) {
       key_buttons_[static_cast<size_t>(key)] = button.id;
       continue;
     }
-    const int led = indexed_name(button.name, "light_");
+    const int led = ParseFamilyIndex(button.name, "light_").value_or(-1);
     if (led >= 0 && led < led_count()) {
       light_buttons_[static_cast<size_t>(led)] = button.id;
       page_->set_button_colour(button.id, 0xFF, 0xFF, 0xFF, 0xFF);

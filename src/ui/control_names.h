@@ -1,22 +1,13 @@
 #pragma once
-// Control-name helpers shared by every window: names are compared without regard to ASCII case,
-// and a control family is a prefix followed by a decimal index ("DPI_slider_" + n).
-// Qt-free so that the routing tables of the pages can be tested without a display.
+// Control-name helpers of the windowing layer: the program-wide name comparisons, under the
+// layer's namespace.
 
-#include <optional>
-#include <string_view>
+#include "platform/name_compare.h"
 
 namespace zova::ui {
 
-// True when a and b are equal ignoring the case of ASCII letters (other bytes compare exactly).
-bool EqualsNoCase(std::string_view a, std::string_view b);
-
-// True when name starts with prefix, ignoring ASCII case.
-bool StartsWithNoCase(std::string_view name, std::string_view prefix);
-
-// The index of a family member: name must be prefix (ASCII case ignored) followed by a non-empty
-// run of decimal digits and nothing else, and the number must fit in an int. Otherwise nothing:
-// "DPI_slider_" , "DPI_slider_x", "DPI_slider_1a", "DPI_slider_-1" are not members.
-std::optional<int> ParseFamilyIndex(std::string_view name, std::string_view prefix);
+using ::zova::EqualsNoCase;
+using ::zova::ParseFamilyIndex;
+using ::zova::StartsWithNoCase;
 
 }  // namespace zova::ui

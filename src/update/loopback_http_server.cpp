@@ -12,19 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/name_compare.h"
+
 namespace zova {
 namespace {
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 const char* reason_of(int status) {
   switch (status) {
@@ -60,14 +51,14 @@ struct LoopbackHttpServer::State {
 
 std::string HttpExchange::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (equals_ignoring_case(key, name)) return value;
+    if (EqualsNoCase(key, name)) return value;
   }
   return {};
 }
 
 bool HttpExchange::has_header(std::string_view name) const {
   for (const auto& entry : headers) {
-    if (equals_ignoring_case(entry.first, name)) return true;
+    if (EqualsNoCase(entry.first, name)) return true;
   }
   return false;
 }
@@ -169,7 +160,7 @@ void LoopbackHttpServer::serve() {
             const std::string line = data.substr(line_start, line_end - line_start);
             const size_t colon = line.find(':');
             if (colon != std::string::npos &&
-                equals_ignoring_case(line.substr(0, colon), "Content-Length")) {
+                EqualsNoCase(line.substr(0, colon), "Content-Length")) {
               body_length = std::strtoul(line.c_str() + colon + 1, nullptr, 10);
             }
             line_start = line_end + 2;

@@ -9,21 +9,11 @@
 #include <memory>
 #include <system_error>
 
+#include "platform/name_compare.h"
 #include "platform/paths.h"
 
 namespace zova {
 namespace {
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 std::string hex_version_text(uint32_t present) {
   char text[16];
@@ -102,7 +92,7 @@ std::string listed_installed_text(const UpdateTarget& row) {
 UpdateResult listed_row_result(const UpdateTarget& row, int32_t row_index) {
   UpdateResult result;
   result.state = kRowStateCurrent;
-  result.name = equals_ignoring_case(row.model_code, "ALL") ? "AP" : row.second_name;
+  result.name = EqualsNoCase(row.model_code, "ALL") ? "AP" : row.second_name;
   result.installed_text = listed_installed_text(row);
   result.row_index = row_index;
   return result;
@@ -116,7 +106,7 @@ UpdateResult parse_update_reply(const UpdateTarget& row, std::string_view reply)
   Json::Value root;
   if (!parse_json(reply, root) || !root.isObject()) {
     // Not a reply we can read. "NO_LINK_SERVER" stays as the name so the caller counts it.
-    if (equals_ignoring_case(reply, kNoLinkServer)) result.name = std::string(reply);
+    if (EqualsNoCase(reply, kNoLinkServer)) result.name = std::string(reply);
     return result;
   }
   result.download_address = member_text(root, "path");
@@ -209,7 +199,7 @@ int run_update_check(const std::vector<UpdateTarget>& rows, const UpdateCheckOpt
     const auto index = static_cast<int32_t>(i);
     UpdateResult result = check_update_target(client, url, rows[i], index, options.prepare_client);
     if (stop.load()) return failures;
-    if (equals_ignoring_case(result.name, kNoLinkServer)) result.name.clear();
+    if (EqualsNoCase(result.name, kNoLinkServer)) result.name.clear();
     if (result.unreachable) ++failures;
     if (result.name.empty()) {
       const bool unreachable = result.unreachable;

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/name_compare.h"
+
 namespace zova {
 namespace {
 
@@ -25,13 +27,6 @@ constexpr size_t kMaxPathLength = 1300;
 void global_init() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) ==
-                  std::tolower(static_cast<unsigned char>(y));
-         });
 }
 
 uint32_t error_code_of(CURLcode rc) {
@@ -138,7 +133,7 @@ uint32_t check_url(const std::string& url) {
     return value;
   };
   const std::string scheme = part(CURLUPART_SCHEME);
-  if (!equals_ignoring_case(scheme, "http") && !equals_ignoring_case(scheme, "https")) {
+  if (!EqualsNoCase(scheme, "http") && !EqualsNoCase(scheme, "https")) {
     return http_error::kUnrecognizedScheme;
   }
   const std::string host = part(CURLUPART_HOST);
@@ -180,8 +175,8 @@ void WinHttpClient::SetTimeouts(int resolve_ms, int connect_ms, int send_ms, int
 
 int32_t WinHttpClient::Request(std::string_view verb, std::string_view url, const void* body,
                                uint32_t body_length, char* reply, size_t reply_capacity) {
-  const bool is_get = equals_ignoring_case(verb, "GET");
-  if (!is_get && !equals_ignoring_case(verb, "POST")) {
+  const bool is_get = EqualsNoCase(verb, "GET");
+  if (!is_get && !EqualsNoCase(verb, "POST")) {
     last_error_ = http_error::kInvalidParameter;
     return -1;
   }

@@ -1,8 +1,8 @@
-#include "ui/control_names.h"
+#include "platform/name_compare.h"
 
 #include <limits>
 
-namespace zova::ui {
+namespace zova {
 namespace {
 
 char Lower(char c) {
@@ -36,4 +36,4 @@ std::optional<int> ParseFamilyIndex(std::string_view name, std::string_view pref
   return static_cast<int>(value);
 }
 
-}  // namespace zova::ui
+}  // namespace zova
