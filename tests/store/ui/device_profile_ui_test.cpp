@@ -8,19 +8,24 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/paths.h"
+#include "shell/dialogs/msg_wnd.h"
 #include "store/json_file.h"
 #include "store/profile_list.h"
 #include "store/store_test_util.h"
@@ -495,6 +500,93 @@ TEST_F(ProfileUiTest, SpreadButtonShowsAndHidesTheActions) {
   EXPECT_FALSE(row->isVisible());
   Click("profile_fun_spread_btn");
   EXPECT_TRUE(row->isVisible());
+}
+
+// ---- the dialogs the control uses when nothing else is given
+
+// Runs `action` on the file dialog once it is open.
+void OnFileDialog(std::function<void(QFileDialog*)> action) {
+  QTimer::singleShot(0, [action] {
+    QFileDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible()) dialog = d;
+    }
+    ASSERT_NE(dialog, nullptr);
+    action(dialog);
+  });
+}
+
+TEST(QtProfileFileDialogTest, OpenSaveAndCancel) {
+  QTemporaryDir dir;
+  const QString existing = dir.path() + "/Game.json";
+  write_text(fs::path(existing.toStdString()), "{}");
+  QtProfileFileDialog files;
+
+  QStringList filters;
+  OnFileDialog([&](QFileDialog* d) {
+    filters = d->nameFilters();
+    d->selectFile(existing);
+    static_cast<QDialog*>(d)->accept();  // QFileDialog::accept checks the name
+  });
+  EXPECT_EQ(files.GetOpenPath(nullptr, QLatin1String(kProfileFilterName)),
+            std::optional<fs::path>(existing.toStdString()));
+  EXPECT_EQ(filters, QStringList{QStringLiteral("Profile Files(*.json)")});
+
+  OnFileDialog([](QFileDialog* d) { d->reject(); });
+  EXPECT_EQ(files.GetOpenPath(nullptr, QLatin1String(kProfileFilterName)), std::nullopt);
+
+  // A name typed without an extension is saved as a .json file.
+  OnFileDialog([&](QFileDialog* d) {
+    d->selectFile(dir.path() + "/exported");
+    static_cast<QDialog*>(d)->accept();  // QFileDialog::accept checks the name
+  });
+  EXPECT_EQ(files.GetSavePath(nullptr, QLatin1String(kProfileFilterName), "x.json"),
+            std::optional<fs::path>((dir.path() + "/exported.json").toStdString()));
+
+  OnFileDialog([](QFileDialog* d) { d->reject(); });
+  EXPECT_EQ(files.GetSavePath(nullptr, QLatin1String(kProfileFilterName), "x.json"), std::nullopt);
+}
+
+// Answers the program's message box once it is open, noting its text and buttons.
+struct BoxSeen {
+  QString text;
+  bool cancel_shown = false;
+  int dpi = 0;
+};
+void AnswerMessageBox(const char* button, BoxSeen* seen) {
+  QTimer::singleShot(0, [button, seen] {
+    shell::CMsgWnd* box = shell::CMsgWnd::Current();
+    ASSERT_NE(box, nullptr);
+    seen->text = box->FindControl<QLabel>(QStringLiteral("MessageText"))->text();
+    seen->cancel_shown = !box->FindControl(QStringLiteral("cancel_btn"))->isHidden();
+    seen->dpi = box->GetDPI();
+    box->FindControl<QPushButton>(QString::fromLatin1(button))->click();
+  });
+}
+
+// Without a message box of its own, the control asks through the program's message box, at the
+// display scale of its window.
+TEST_F(ProfileUiTest, DefaultMessageBoxIsTheProgramsOwn) {
+  ui_->SetMessageBox(std::make_shared<ShellProfileMessageBox>());
+  wnd_->SetDPI(144);
+  BoxSeen seen;
+  AnswerMessageBox("cancel_btn", &seen);
+  Click("device_add_btn");
+  EXPECT_EQ(seen.text, QStringLiteral("Add a new profile?"));
+  EXPECT_TRUE(seen.cancel_shown);
+  EXPECT_EQ(seen.dpi, 144);
+  EXPECT_EQ(ui_->List()->Count(), 1);
+
+  AnswerMessageBox("confirm_btn", &seen);
+  Click("device_add_btn");
+  EXPECT_EQ(ui_->List()->Count(), 2);
+
+  // A refusal only informs: one button.
+  ui_->SetNameEditText(QStringLiteral("PROFILE1"));
+  AnswerMessageBox("confirm_btn", &seen);
+  Click("device_profile_edit_save_btn");
+  EXPECT_EQ(seen.text, QStringLiteral("This name is already in use. Please choose another one."));
+  EXPECT_FALSE(seen.cancel_shown);
 }
 
 TEST(ProfileUiOptionTabs, DeviceTypeHidesAndShowsTabs) {
