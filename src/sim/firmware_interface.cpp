@@ -23,217 +23,6 @@ CommandReport with_code(const CommandReport& reply, uint8_t code) {
   return out;
 }
 
-// The firmware's descriptors differ from the plain demo interfaces in one point: the Consumer
-// Control field carries usages up to 0x7FFF, so the slot change notifications (0x1000..0x11FF)
-// fit. Everything else (collections, ids, report sizes) is the same.
-std::vector<uint8_t> firmware_control_descriptor() {
-  return {
-      // Collection 1: keyboard (id 1): modifiers and six key codes.
-      0x05,
-      0x01,
-      0x09,
-      0x06,
-      0xA1,
-      0x01,
-      0x85,
-      0x01,
-      0x05,
-      0x07,
-      0x19,
-      0xE0,
-      0x29,
-      0xE7,
-      0x15,
-      0x00,
-      0x25,
-      0x01,
-      0x75,
-      0x01,
-      0x95,
-      0x08,
-      0x81,
-      0x02,
-      0x95,
-      0x06,
-      0x75,
-      0x08,
-      0x15,
-      0x00,
-      0x26,
-      0xFF,
-      0x00,
-      0x19,
-      0x00,
-      0x2A,
-      0xFF,
-      0x00,
-      0x81,
-      0x00,
-      0xC0,
-      // Collection 2: system control (id 2).
-      0x05,
-      0x01,
-      0x09,
-      0x80,
-      0xA1,
-      0x01,
-      0x85,
-      0x02,
-      0x19,
-      0x81,
-      0x29,
-      0x83,
-      0x15,
-      0x00,
-      0x25,
-      0x01,
-      0x75,
-      0x01,
-      0x95,
-      0x03,
-      0x81,
-      0x02,
-      0x95,
-      0x05,
-      0x81,
-      0x01,
-      0xC0,
-      // Collection 3: Consumer Control (id 3): one 16-bit usage per report, the notifications.
-      0x05,
-      0x0C,
-      0x09,
-      0x01,
-      0xA1,
-      0x01,
-      0x85,
-      0x03,
-      0x15,
-      0x00,
-      0x26,
-      0xFF,
-      0x7F,
-      0x19,
-      0x00,
-      0x2A,
-      0xFF,
-      0x7F,
-      0x75,
-      0x10,
-      0x95,
-      0x01,
-      0x81,
-      0x00,
-      0xC0,
-      // Collection 4: vendor page 0xFF1C usage 0x92 (id 4): 63 bytes in and out, the commands.
-      0x06,
-      0x1C,
-      0xFF,
-      0x09,
-      0x92,
-      0xA1,
-      0x01,
-      0x85,
-      0x04,
-      0x09,
-      0x01,
-      0x15,
-      0x00,
-      0x26,
-      0xFF,
-      0x00,
-      0x75,
-      0x08,
-      0x95,
-      0x3F,
-      0x81,
-      0x02,
-      0x09,
-      0x02,
-      0x95,
-      0x3F,
-      0x91,
-      0x02,
-      0xC0,
-  };
-}
-
-std::vector<uint8_t> firmware_headset_descriptor() {
-  return {
-      0x05,
-      0x0C,
-      0x09,
-      0x01,
-      0xA1,
-      0x01,
-      // id 1: notifications, one 16-bit consumer usage.
-      0x85,
-      0x01,
-      0x15,
-      0x00,
-      0x26,
-      0xFF,
-      0x7F,
-      0x19,
-      0x00,
-      0x2A,
-      0xFF,
-      0x7F,
-      0x75,
-      0x10,
-      0x95,
-      0x01,
-      0x81,
-      0x00,
-      // id 4: the command reports, 63 bytes in and out.
-      0x85,
-      0x04,
-      0x06,
-      0x1C,
-      0xFF,
-      0x09,
-      0x01,
-      0x15,
-      0x00,
-      0x26,
-      0xFF,
-      0x00,
-      0x75,
-      0x08,
-      0x95,
-      0x3F,
-      0x81,
-      0x02,
-      0x09,
-      0x02,
-      0x95,
-      0x3F,
-      0x91,
-      0x02,
-      // id 0xFF: light registers, 16 bytes out.
-      0x85,
-      0xFF,
-      0x09,
-      0x03,
-      0x95,
-      0x10,
-      0x91,
-      0x02,
-      0xC0,
-  };
-}
-
-SimInterfaceSpec firmware_spec(uint16_t product_id) {
-  SimInterfaceSpec spec = control_interface_spec(product_id);
-  spec.report_descriptor = firmware_control_descriptor();
-  return spec;
-}
-
-SimInterfaceSpec firmware_headset_spec() {
-  SimInterfaceSpec spec = headset_interface_spec();
-  spec.report_descriptor = firmware_headset_descriptor();
-  return spec;
-}
-
 }  // namespace
 
 SimCommandInterface::SimCommandInterface(SimInterfaceSpec s, std::shared_ptr<DeviceFirmware> device,
@@ -408,9 +197,9 @@ SimDevice make_sim_keyboard() {
   SimDevice d;
   d.name = "keyboard";
   d.firmware = std::make_shared<DeviceFirmware>(keyboard_image());
-  d.wired = std::make_shared<SimCommandInterface>(firmware_spec(0x5055), d.firmware);
+  d.wired = std::make_shared<SimCommandInterface>(control_interface_spec(0x5055), d.firmware);
   d.link = std::make_shared<ReceiverFirmware>(d.firmware);
-  d.receiver = std::make_shared<SimCommandInterface>(firmware_spec(0x50EC), d.link);
+  d.receiver = std::make_shared<SimCommandInterface>(control_interface_spec(0x50EC), d.link);
   return d;
 }
 
@@ -418,9 +207,9 @@ SimDevice make_sim_mouse() {
   SimDevice d;
   d.name = "mouse";
   d.firmware = std::make_shared<DeviceFirmware>(mouse_image());
-  d.wired = std::make_shared<SimCommandInterface>(firmware_spec(0x50EF), d.firmware);
+  d.wired = std::make_shared<SimCommandInterface>(control_interface_spec(0x50EF), d.firmware);
   d.link = std::make_shared<ReceiverFirmware>(d.firmware);
-  d.receiver = std::make_shared<SimCommandInterface>(firmware_spec(0x221D), d.link);
+  d.receiver = std::make_shared<SimCommandInterface>(control_interface_spec(0x221D), d.link);
   return d;
 }
 
@@ -428,7 +217,7 @@ SimDevice make_sim_mousepad() {
   SimDevice d;
   d.name = "mousepad";
   d.firmware = std::make_shared<DeviceFirmware>(mousepad_image());
-  d.wired = std::make_shared<SimCommandInterface>(firmware_spec(0x1004), d.firmware);
+  d.wired = std::make_shared<SimCommandInterface>(control_interface_spec(0x1004), d.firmware);
   return d;
 }
 
@@ -436,7 +225,7 @@ SimDevice make_sim_headset() {
   SimDevice d;
   d.name = "headset";
   d.firmware = std::make_shared<DeviceFirmware>(headset_image());
-  d.wired = std::make_shared<SimCommandInterface>(firmware_headset_spec(), d.firmware,
+  d.wired = std::make_shared<SimCommandInterface>(headset_interface_spec(), d.firmware,
                                                   kHeadsetNotificationReportId);
   return d;
 }
