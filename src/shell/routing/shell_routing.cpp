@@ -189,6 +189,8 @@ void ShellRouting::SetSuspended(bool suspended) {
 
 void ShellRouting::OnWindowInit() {
   language_.apply_language(language_.read_language_choice(), &host_.Window());
+  // The skin chooser is ours: its button is shown once the chooser can open.
+  if (QWidget* skin = host_.Window().FindControl(QStringLiteral("skinbtn"))) skin->setVisible(true);
   if (!host_.Window().HasTimer(nullptr, kTimerDisplayScale))
     host_.Window().SetTimer(kTimerDisplayScale, 100);
 }
