@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QLocalSocket>
+#include <vector>
 
 #include "platform/paths.h"
 
@@ -108,9 +109,14 @@ bool MessageEndpoint::send_to_peer(const std::string& title, const LocalMessage&
 }
 
 void MessageEndpoint::broadcast(const LocalMessage& message) {
-  for (auto& entry : peers_) {
-    write_message(entry.first, message);
-    entry.first->flush();
+  // A write to a peer that went away drops it from the map (its disconnect arrives at once):
+  // walk a copy of the list and skip peers dropped meanwhile.
+  std::vector<QLocalSocket*> sockets;
+  for (const auto& entry : peers_) sockets.push_back(entry.first);
+  for (QLocalSocket* socket : sockets) {
+    if (peers_.count(socket) == 0) continue;
+    write_message(socket, message);
+    if (peers_.count(socket) != 0) socket->flush();
   }
 }
 

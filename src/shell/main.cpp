@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "shell/cli.h"
+#include "shell/gui_main.h"
 
 namespace {
 
 int print_usage() {
-  std::printf("usage: zova [--demo] [MODE ARGS...]\n\n");
+  std::printf("usage: zova [--demo] [MODE ARGS...]   (no mode: the window)\n\n");
   for (const zova::CliMode& mode : zova::cli_modes()) std::printf("  %s\n", mode.usage);
   return 0;
 }
@@ -39,6 +40,5 @@ int main(int argc, char** argv) {
     }
   }
   if (chosen) return chosen->run(args);
-  std::fprintf(stderr, "zova: the main window is not built yet; see --help for what runs\n");
-  return 1;
+  return zova::shell::run_gui(args, argc, argv);
 }

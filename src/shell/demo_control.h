@@ -1,0 +1,57 @@
+#pragma once
+// The demo devices of `zova --demo` and the commands that plug, unplug and switch them while the
+// program runs. The running demo takes the commands as the local message "ZOVA_DEMO_PLUG" (the
+// command text as data), which `zova --demo-plug COMMAND` sends.
+//
+// Commands (NAME toggles; "+NAME" plugs or links, "-NAME" unplugs or unlinks):
+//   keyboard          the keyboard's cable            keyboard-receiver   its 2.4G receiver
+//   keyboard-link     the keyboard's radio link        mouse / mouse-receiver / mouse-link
+//   mousepad          the mouse pad                    headset             the headset
+//   none              everything out                   all                 the demo set again
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "shell/cli.h"
+#include "sim/firmware_interface.h"
+#include "sim/sim_bus.h"
+
+namespace zova::shell {
+
+inline constexpr const char* kDemoPlugMessage = "ZOVA_DEMO_PLUG";
+
+class DemoControl {
+ public:
+  // Makes the demo set (wired keyboard, mouse through its receiver, mouse pad, headset) on a new
+  // simulated bus. install() makes that bus the only HID backend of the process.
+  DemoControl();
+  void install();
+  // Applies one command; returns what it did, or an empty text for an unknown command.
+  std::string apply(const std::string& command);
+  static std::vector<std::string> command_names();
+
+  sim::SimBus& bus() { return *bus_; }
+  sim::SimDevice& keyboard() { return keyboard_; }
+  sim::SimDevice& mouse() { return mouse_; }
+  sim::SimDevice& mousepad() { return mousepad_; }
+  sim::SimDevice& headset() { return headset_; }
+
+ private:
+  // Plugs (1), unplugs (0) or toggles (-1) the cable or receiver interface of a device; returns
+  // the new state. An interface that was pulled out is replaced by a fresh one on the same
+  // firmware (a pulled-out interface stays dead, as a real one does).
+  bool set_plugged(sim::SimDevice& device, bool receiver, int want);
+
+  std::shared_ptr<sim::SimBus> bus_;
+  sim::SimDevice keyboard_;
+  sim::SimDevice mouse_;
+  sim::SimDevice mousepad_;
+  sim::SimDevice headset_;
+};
+
+// zova --demo-plug COMMAND: sends the command to the running demo. Exit 0 when sent, 1 when no
+// instance runs, 2 on a usage error.
+int run_demo_plug(const CliArgs& args);
+
+}  // namespace zova::shell

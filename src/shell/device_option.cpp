@@ -1,0 +1,203 @@
+#include "shell/device_option.h"
+
+#include <QAbstractButton>
+
+#include "device/usb_device.h"
+#include "shell/device_page_ui.h"
+#include "shell/device_power.h"
+#include "shell/main_wnd_messages.h"
+#include "ui/controls.h"
+#include "ui/texts.h"
+#include "ui/window.h"
+
+namespace zova::shell {
+
+QString DeviceImageStem(int type, int variant) {
+  switch (type) {
+    case 1:
+      return QStringLiteral("kb_device");
+    case 2:
+      return QStringLiteral("ms_device");
+    case 3:
+      return variant != 0 ? QStringLiteral("soft_mp_device") : QStringLiteral("hard_mp_device");
+    case 4:
+    case 7:
+      return QStringLiteral("hd_device");
+    case 5:
+      return QStringLiteral("hub_device");
+    default:
+      return QStringLiteral("unknow_device");
+  }
+}
+
+CDeviceOptionUI::CDeviceOptionUI(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_StyledBackground, true);
+}
+
+void CDeviceOptionUI::find_children() {
+  if (children_found_) return;
+  children_found_ = true;
+  option_ = ui::WindowImplBase::FindSubControlByName<QAbstractButton>(this, "device_select");
+  synchro_ =
+      ui::WindowImplBase::FindSubControlByName<QAbstractButton>(this, "synchro_device_select");
+  name_label_ = ui::WindowImplBase::FindSubControlByName(this, "device_select_name");
+  unknown_label_ = ui::WindowImplBase::FindSubControlByName(this, "unknow_device_name_text");
+}
+
+void CDeviceOptionUI::bind(CDevicePageUI* page, CMpDevicePowerUI* power, int switch_index,
+                           int power_index) {
+  find_children();
+  page_ = page;
+  power_ = power;
+  switch_index_ = switch_index;
+  power_index_ = power_index;
+  if (page) page->set_tab(this);
+}
+
+void CDeviceOptionUI::set_device_type(int type, int role, int variant) {
+  find_children();
+  type_ = type;
+  role_ = role;
+  stem_ = DeviceImageStem(type, variant);
+  const QString base = QStringLiteral("common/device_ico/") + stem_;
+  if (option_) {
+    ui::SetOptionImages(option_, base + QStringLiteral("_normal.png"),
+                        base + QStringLiteral("_selected.png"));
+    ui::SetToolTip(option_, stem_ + QStringLiteral("_name_text"));
+    ui::SetText(option_, stem_ + QStringLiteral("_tab_text"));
+  }
+  if (synchro_) {
+    ui::SetOptionImages(synchro_, base + QStringLiteral("_synchro_normal.png"),
+                        base + QStringLiteral("_synchro_selected.png"));
+  }
+  if (name_label_) ui::SetText(name_label_, stem_ + QStringLiteral("_name_text"));
+  if (unknown_label_) unknown_label_->setVisible(stem_ == QLatin1String("unknow_device"));
+}
+
+CVornixUSBDevice* CDeviceOptionUI::device() const {
+  return page_ ? page_->device() : nullptr;
+}
+
+void CDeviceOptionUI::set_shown(bool shown) {
+  shown_ = shown;
+  setVisible(shown);
+}
+
+bool CDeviceOptionUI::is_selected() const {
+  return option_ && option_->isChecked();
+}
+
+void CDeviceOptionUI::set_selected(bool selected) {
+  find_children();
+  if (option_) ui::SetSelected(option_, selected, false);
+}
+
+void CDeviceOptionUI::start_timer(int id, int milliseconds) {
+  if (ui::WindowImplBase* window = ui::WindowImplBase::OwnerOf(this)) {
+    window->SetTimer(this, id, milliseconds);
+  }
+}
+
+void CDeviceOptionUI::stop_timer(int id) {
+  if (ui::WindowImplBase* window = ui::WindowImplBase::OwnerOf(this)) window->KillTimer(this, id);
+}
+
+bool CDeviceOptionUI::timer_running(int id) const {
+  const ui::WindowImplBase* window = ui::WindowImplBase::OwnerOf(this);
+  return window && window->HasTimer(const_cast<CDeviceOptionUI*>(this), id);
+}
+
+bool CDeviceOptionUI::channel_open() const {
+  CVornixUSBDevice* d = device();
+  return d && d->command_channel().is_open();
+}
+
+bool CDeviceOptionUI::in_24g_mode() const {
+  CVornixUSBDevice* d = device();
+  return d && d->command_channel().is_24g_mode();
+}
+
+void CDeviceOptionUI::send_link(bool linked) {
+  CVornixUSBDevice* d = device();
+  ui::WindowImplBase* window = ui::WindowImplBase::OwnerOf(this);
+  if (!d || !window) return;
+  window->SendMessage(kMsgLinkChanged, static_cast<uintptr_t>(d->selector_index()), linked ? 1 : 0);
+}
+
+bool CDeviceOptionUI::OnTimer(int id) {
+  switch (id) {
+    case kTimerConnect:
+      stop_timer(id);
+      on_connect();
+      return true;
+    case kTimerLightFrame:
+      stop_timer(id);
+      on_light_frame();
+      return true;
+    case kTimerResync:
+      stop_timer(id);
+      if (CVornixUSBDevice* d = device()) d->resynchronise();
+      return true;
+    case kTimerStatusPoll:
+      stop_timer(id);
+      on_status_poll();
+      return true;
+    case kTimerLinkWatch:
+      stop_timer(id);
+      on_link_watch();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void CDeviceOptionUI::on_connect() {
+  CVornixUSBDevice* d = device();
+  // The device went away before the timer fired: nothing to open.
+  if (!d || !channel_open()) return;
+  const bool receiver = in_24g_mode();
+  if (receiver) {
+    if (d->link_check() != 1) {
+      link_failures_ = (link_failures_ + 1) % kLinkFailureWrap;
+      if (shown_) send_link(false);
+      start_timer(kTimerConnect, 3000);
+      return;
+    }
+    send_link(true);
+  }
+  d->device_opened();
+  link_failures_ = 0;
+  start_timer(kTimerLightFrame, 5);
+  if (d->power_status() && channel_open()) start_timer(kTimerStatusPoll, 50);
+  if (receiver) start_timer(kTimerLinkWatch, 2000);
+}
+
+void CDeviceOptionUI::on_light_frame() {
+  CVornixUSBDevice* d = device();
+  if (!d) return;
+  d->publish_light_frame();
+  if (is_selected() && d->window_active() && page_) page_->update();
+  if (channel_open()) start_timer(kTimerLightFrame, in_24g_mode() ? 50 : 10);
+}
+
+void CDeviceOptionUI::on_status_poll() {
+  CVornixUSBDevice* d = device();
+  if (!d) return;
+  d->status_poll();
+  if (d->power_status() && channel_open()) start_timer(kTimerStatusPoll, 5000);
+}
+
+void CDeviceOptionUI::on_link_watch() {
+  CVornixUSBDevice* d = device();
+  if (!d || !in_24g_mode()) return;
+  const bool linked = d->link_check() == 1;
+  if (linked && !shown_) {
+    send_link(true);
+    if (d->power_status()) d->status_poll();
+  } else if (!linked && shown_) {
+    send_link(false);
+  }
+  if (in_24g_mode()) start_timer(kTimerLinkWatch, 3000);
+}
+
+}  // namespace zova::shell

@@ -1,0 +1,39 @@
+#include "shell/device_power.h"
+
+#include <QProgressBar>
+#include <algorithm>
+
+#include "ui/texts.h"
+#include "ui/window.h"
+
+namespace zova::shell {
+
+CMpDevicePowerUI::CMpDevicePowerUI(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_StyledBackground, true);
+}
+
+QWidget* CMpDevicePowerUI::power_layout() {
+  if (!power_layout_) {
+    power_layout_ = ui::WindowImplBase::FindSubControlByName(this, "device_power_Layout");
+  }
+  return power_layout_;
+}
+
+void CMpDevicePowerUI::show_power_layout(bool visible) {
+  power_visible_ = visible;
+  if (QWidget* layout = power_layout()) layout->setVisible(visible);
+}
+
+void CMpDevicePowerUI::set_battery(int percent, bool charging) {
+  percent = std::clamp(percent, 0, 100);
+  if (auto* bar =
+          ui::WindowImplBase::FindSubControlByName<QProgressBar>(this, "device_power_bar")) {
+    bar->setValue(percent);
+  }
+  if (QWidget* text = ui::WindowImplBase::FindSubControlByName(this, "device_power_text")) {
+    ui::SetText(
+        text, QString::number(percent) + (charging ? QStringLiteral("% ⚡") : QStringLiteral("%")));
+  }
+}
+
+}  // namespace zova::shell

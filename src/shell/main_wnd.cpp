@@ -1,0 +1,928 @@
+#include "shell/main_wnd.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCursor>
+#include <QIcon>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QThread>
+#include <cstdio>
+#include <string>
+
+#include "device/usb_device.h"
+#include "platform/debug_sink.h"
+#include "platform/message_endpoint.h"
+#include "shell/device_option.h"
+#include "shell/device_page_ui.h"
+#include "shell/device_power.h"
+#include "shell/discovery/device_discovery.h"
+#include "shell/main_wnd_messages.h"
+#include "shell/program_messages.h"
+#include "shell/registered_messages.h"
+#include "ui/builder.h"
+#include "ui/controls.h"
+#include "ui/resources.h"
+#include "ui/texts.h"
+#include "widgets/register.h"
+
+namespace zova::shell {
+
+namespace {
+
+constexpr const char* kPowerLayout = "XML\\CustomControlXML\\MpDevicePower.xml";
+constexpr const char* kHostLightOnText = "控制灯光";
+constexpr const char* kHostLightOffText = "不控制灯光";
+
+bool is_name(const QWidget* control, const char* name) {
+  return control && control->objectName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+bool is_keyboard_type(int type) {
+  return type == kDeviceKeyboard || type == kDeviceKeyboardReceiver;
+}
+bool is_mouse_type(int type) {
+  return type == kDeviceMouse || type == kDeviceMouseReceiver;
+}
+bool is_receiver_type(int type) {
+  return type == kDeviceKeyboardReceiver || type == kDeviceMouseReceiver;
+}
+
+const char* added_line(int type) {
+  if (is_keyboard_type(type)) return "添加一个键盘设备";
+  if (is_mouse_type(type)) return "添加一个鼠标设备";
+  return "添加一个鼠标垫设备";
+}
+
+const char* removed_line(int type) {
+  if (is_keyboard_type(type)) return "删除一个键盘设备";
+  if (is_mouse_type(type)) return "删除一个鼠标设备";
+  return "删除一个鼠标垫设备";
+}
+
+const char* open_error_text(HidOpenError error) {
+  switch (error) {
+    case HidOpenError::permission_denied:
+      return "permission denied (install the udev rules, see README)";
+    case HidOpenError::busy:
+      return "busy";
+    case HidOpenError::not_found:
+      return "gone";
+    case HidOpenError::bad_descriptor:
+      return "bad report descriptor";
+    case HidOpenError::io_error:
+      return "input/output error";
+    case HidOpenError::none:
+      break;
+  }
+  return "unknown error";
+}
+
+template <typename T>
+void Regist(const char* name) {
+  ui::CControlFactory::Instance().RegistControl(QString::fromLatin1(name),
+                                                [](QWidget* parent) { return new T(parent); });
+}
+
+}  // namespace
+
+void RegisterShellControls() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  widgets::RegisterControls();
+  Regist<CDeviceOptionUI>("CDeviceOptionUI");
+  Regist<CMpDevicePowerUI>("CMpDevicePowerUI");
+}
+
+// ====================================================================== construction
+
+CMainWnd::CMainWnd() : routing_(CreateMainWndRouting(*this)) {
+  RegisterShellControls();
+  ui::WindowImplBase::SetStopping(false);
+  for (const char* name : {kSoftwareIdentifierMessage, kUpdateNoticeMessage, kLightingOwnerMessage,
+                           kLightingControlMessage, kDeviceListQueryMessage, kMusicSliderMessage}) {
+    RegisterWindowMessage(name);
+  }
+  if (!routing_) routing_ = std::make_unique<MainWndRouting>();
+}
+
+CMainWnd::~CMainWnd() {
+  stop_workers();
+  // The device pages stop their threads and close their interfaces before the controls go.
+  for (CDeviceOptionUI* tab : tabs_) {
+    if (CDevicePageUI* page = tab->page()) page->tear_down();
+  }
+  for (auto& list : devices_) list.clear();
+  tabs_.clear();
+  power_controls_.clear();
+}
+
+const std::vector<CVornixUSBDevice*>& CMainWnd::devices(int kind_row) const {
+  static const std::vector<CVornixUSBDevice*> none;
+  if (kind_row < 0 || kind_row >= static_cast<int>(devices_.size())) return none;
+  return devices_[static_cast<size_t>(kind_row)];
+}
+
+QWidget* CMainWnd::CreateControl(const QString& class_name, QWidget* parent) {
+  if (const int kind = DevicePageKind(class_name); kind != 0)
+    return new CDevicePageUI(kind, parent);
+  return nullptr;
+}
+
+QString CMainWnd::GetPlaceholderFile(const QString& class_name) {
+  static const struct {
+    const char* element;
+    const char* file;
+  } kPlaceholders[] = {
+      {"DeviceProfileUI", "XML\\CustomControlXML\\DeviceProfile.xml"},
+      {"LightSetControlUI", "XML\\CustomControlXML\\LightControl.xml"},
+      {"Voice6533SetControlUI", "XML\\CustomControlXML\\Voice6533Control.xml"},
+      {"MagicSetControlUI", "XML\\CustomControlXML\\MagicControl.xml"},
+      {"KeySetControlUI", "XML\\CustomControlXML\\KeySetControl.xml"},
+      {"MacroSetControlUI", "XML\\CustomControlXML\\MacroControl.xml"},
+      {"ShootKeySetControlUI", "XML\\CustomControlXML\\ShootControl.xml"},
+      {"VirtualSetControlUI", "XML\\CustomControlXML\\VirtualSet.xml"},
+  };
+  for (const auto& p : kPlaceholders) {
+    if (class_name.compare(QLatin1String(p.element), Qt::CaseInsensitive) == 0) {
+      // Only when the layout is shipped; otherwise the element stays a plain container.
+      const QString file = QString::fromLatin1(p.file);
+      if (!ui::CResourceManager::Instance().GetSkinFile(file).isEmpty()) return file;
+    }
+  }
+  return QString();
+}
+
+void CMainWnd::InitWindow() {
+  debug_line("InitWindow");
+  select_layout_ = FindControl(QStringLiteral("device_select_layout"));
+  device_switch_ = FindControl(QStringLiteral("device_switch"));
+  power_switch_ = FindControl(QStringLiteral("device_power_switch"));
+  overlay_ = FindControl(QStringLiteral("No_device_Link"));
+  permission_hint_ = FindControl(QStringLiteral("nodevice_permission_text"));
+  prev_button_ = FindControl(QStringLiteral("device_select_prev"));
+  next_button_ = FindControl(QStringLiteral("device_select_next"));
+  light_status_ = FindControl(QStringLiteral("control_light_status"));
+  if (permission_hint_) permission_hint_->setVisible(false);
+  const QString icon =
+      ui::CResourceManager::Instance().ResolvePath(QStringLiteral("common/logo.svg"));
+  if (!icon.isEmpty()) setWindowIcon(QIcon(icon));
+  tray_.CreateTrayIcon(this, windowIcon(), QStringLiteral("AT42 ZOVA"));
+}
+
+// ====================================================================== notifications
+
+void CMainWnd::Notify(ui::TNotifyUI& msg) {
+  const QString name = ui::SenderName(msg);
+  if (msg.sType != QLatin1String(ui::kNotifyTimer)) {
+    debug_line(msg.sType.toStdString());
+    debug_line(name.toStdString());
+  }
+  if (msg.sType == QLatin1String(ui::kNotifyWindowInit)) {
+    on_window_init();
+    return;
+  }
+  if (msg.sType == QLatin1String(ui::kNotifySelectChanged) &&
+      is_name(msg.pSender, "device_select")) {
+    if (ui::IsSelected(msg.pSender)) on_tab_selected(tab_of_sender(msg.pSender));
+    return;
+  }
+  if (msg.sType == QLatin1String(ui::kNotifyClick)) {
+    if (is_name(msg.pSender, "device_select_prev")) {
+      select_prev();
+      return;
+    }
+    if (is_name(msg.pSender, "device_select_next")) {
+      select_next();
+      return;
+    }
+  }
+  if (routing_->route_notify(*this, msg)) return;
+  fallback_notify(msg);
+}
+
+void CMainWnd::fallback_notify(ui::TNotifyUI& msg) {
+  if (msg.sType == QLatin1String(ui::kNotifyClick)) {
+    if (is_name(msg.pSender, "closebtn")) {
+      close_to_tray();
+    } else if (is_name(msg.pSender, "minbtn")) {
+      showMinimized();
+    } else if (is_name(msg.pSender, "maxbtn")) {
+      showMaximized();
+    } else if (is_name(msg.pSender, "restorebtn")) {
+      showNormal();
+    } else if (is_name(msg.pSender, "control_light_status")) {
+      set_host_light_control(!host_light_control_);
+    }
+    return;
+  }
+  if (msg.sType == QLatin1String(ui::kNotifySelectChanged) && ui::IsSelected(msg.pSender)) {
+    // Function tabs of a device page: the tab names its view ("view" property).
+    const QVariant view = msg.pSender ? msg.pSender->property("view") : QVariant();
+    if (!view.isValid() || !msg.pSender->objectName().endsWith(QLatin1String("_Op_tab"))) return;
+    for (QWidget* w = msg.pSender->parentWidget(); w; w = w->parentWidget()) {
+      if (auto* page = qobject_cast<CDevicePageUI*>(w)) {
+        page->device()->switch_view(view.toInt());
+        break;
+      }
+    }
+  }
+}
+
+// ====================================================================== messages
+
+std::intptr_t CMainWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
+  handled = true;
+  switch (msg.id) {
+    case ui::kMsgDestroy:
+      on_destroy();
+      return 0;
+    case kMsgDeviceArrived:
+      device_arrived(static_cast<int>(msg.wParam));
+      return 0;
+    case kMsgDeviceLost:
+      device_lost(static_cast<int>(msg.wParam));
+      return 0;
+    case kMsgLinkChanged:
+      on_link_changed(static_cast<int>(msg.wParam), msg.lParam != 0);
+      return 0;
+    case kMsgRefreshOverlay:  // also 0xD02, the first-use flag a keyboard reports
+      refresh_overlay();
+      return 0;
+    default:
+      break;
+  }
+  if (handle_registered(msg)) return 0;
+  std::intptr_t result = 0;
+  if (routing_->route_message(*this, msg, result)) return result;
+  if (msg.id == kMsgDeviceSlot || msg.id == kMsgDeviceEvent) return 0;  // accepted, no action
+  handled = fallback_message(msg);
+  return 0;
+}
+
+bool CMainWnd::fallback_message(const ui::TMessage& msg) {
+  switch (msg.id) {
+    case ui::kMsgClose:
+      if (exiting_) return false;  // the exit closes the window for good
+      close_to_tray();
+      return true;
+    case ui::kMsgActivate:
+      window_active_ = msg.wParam != 0;
+      for (const auto& list : devices_) {
+        for (CVornixUSBDevice* d : list) d->set_window_active(window_active_);
+      }
+      return true;
+    case ui::kMsgTrayIcon:
+      if (msg.lParam == ui::kTrayLeftUp) {
+        if (isVisible() && !isMinimized()) {
+          close_to_tray();
+        } else {
+          reveal();
+          refresh_overlay();
+        }
+      } else if (msg.lParam == ui::kTrayRightUp) {
+        ui::CMenuWnd::Show(this, QStringLiteral("XML_MENU"), QCursor::pos());
+      }
+      return true;
+    case ui::kMsgMenuCommand:
+      if (msg.data == "exit") exit_program();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CMainWnd::handle_registered(const ui::TMessage& msg) {
+  const std::string name = RegisteredMessageName(msg.id);
+  if (name.empty()) return false;
+  if (name == kSoftwareIdentifierMessage) {
+    char line[96];
+    std::snprintf(line, sizeof line, "软件标示 %u，%xd%xd", msg.id,
+                  static_cast<unsigned>(msg.wParam), static_cast<unsigned>(msg.lParam));
+    debug_line(line);
+    reveal();
+    return true;
+  }
+  if (name == kUpdateNoticeMessage) {
+    routing_->post_to_settings_window(*this, msg);
+    return true;
+  }
+  if (name == kLightingControlMessage) {
+    // Only wParam 1 is a request; lParam 0 gives the lighting to the other program.
+    if (msg.wParam == 1) set_host_light_control(msg.lParam != 0);
+    return true;
+  }
+  if (name == kDeviceListQueryMessage) {
+    answer_device_list_query();
+    return true;
+  }
+  return false;
+}
+
+void CMainWnd::deliver_local_message(const LocalMessage& message) {
+  if (message.name == kCopyDataMessage) {
+    PostMessage(ui::kMsgCopyData, static_cast<std::uintptr_t>(message.lparam), 0,
+                QByteArray(reinterpret_cast<const char*>(message.data.data()),
+                           static_cast<qsizetype>(message.data.size())));
+    return;
+  }
+  // Only names this program registered; anything else (and the input-hook messages, which the
+  // endpoint already refuses) is dropped.
+  if (is_input_hook_message(message.name)) return;
+  const uint32_t id = RegisterWindowMessage(message.name);
+  if (RegisteredMessageName(id).empty()) return;
+  static const char* kAccepted[] = {kSoftwareIdentifierMessage, kUpdateNoticeMessage,
+                                    kLightingControlMessage, kDeviceListQueryMessage};
+  bool known = false;
+  for (const char* accepted : kAccepted) known = known || message.name == accepted;
+  if (!known) return;
+  PostMessage(id, static_cast<std::uintptr_t>(message.wparam),
+              static_cast<std::intptr_t>(message.lparam),
+              QByteArray(reinterpret_cast<const char*>(message.data.data()),
+                         static_cast<qsizetype>(message.data.size())));
+}
+
+void CMainWnd::answer_device_list_query() {
+  if (!endpoint_) return;
+  LocalMessage reply;
+  reply.name = kCopyDataMessage;
+  reply.wparam = static_cast<int64_t>(winId());
+  reply.lparam = kDeviceListDataKind;
+  reply.data = device_list_reply();
+  // Nothing happens when no peer registered as "RiduRozo".
+  endpoint_->send_to_peer(kDeviceListPeerTitle, reply);
+}
+
+void CMainWnd::set_host_light_control(bool on) {
+  host_light_control_ = on;
+  if (endpoint_) endpoint_->broadcast({kLightingOwnerMessage, 1, on ? 1 : 0, {}});
+  if (light_status_) {
+    ui::SetText(light_status_, QString::fromUtf8(on ? kHostLightOnText : kHostLightOffText));
+  }
+  for (int k = 0; k < 3; ++k) {
+    for (CVornixUSBDevice* d : devices_[static_cast<size_t>(k)]) d->set_host_light_control(on);
+  }
+  debug_line(on ? "控制灯光" : "不控制灯光");
+}
+
+// ====================================================================== window init / shutdown
+
+void CMainWnd::on_window_init() {
+  if (window_initialised_) return;
+  window_initialised_ = true;
+  // Other programs learn that we drive the lighting.
+  if (endpoint_) endpoint_->broadcast({kLightingOwnerMessage, 1, 1, {}});
+  if (light_status_) ui::SetText(light_status_, QString::fromUtf8(kHostLightOnText));
+  // Pages of the mouse, keyboard and mouse pad kinds; the headset's is made on arrival.
+  for (int k = 0; k < 3; ++k) create_page(k, kRolePrimary);
+  update_tab_row();
+  hide();
+  start_discovery();
+  routing_->on_window_init(*this);
+}
+
+void CMainWnd::start_discovery() {
+  start_worker(kDiscoverySlot, [this](const ManualResetEvent& stop) {
+    DiscoveryEvents events;
+    events.arrived = [this](int row) {
+      SendMessage(kMsgDeviceArrived, static_cast<std::uintptr_t>(row));
+    };
+    events.lost = [this](int row) {
+      SendMessage(kMsgDeviceLost, static_cast<std::uintptr_t>(row));
+    };
+    events.first_pass_done = [this] {
+      first_pass_done_.store(true);
+      PostMessage(RegisterWindowMessage(kSoftwareIdentifierMessage), 0, 0);
+    };
+    events.open_failed = [this](const std::string& path, HidOpenError error) {
+      debug_line("cannot open " + path + ": " + open_error_text(error));
+      if (error == HidOpenError::permission_denied && !permission_problem_.exchange(true)) {
+        debug_line("no permission for our HID interfaces: install the udev rules (see README)");
+        PostMessage(kMsgRefreshOverlay);
+      }
+    };
+    DeviceDiscovery discovery(table_, std::move(events));
+    discovery.run(stop);
+  });
+}
+
+bool CMainWnd::start_worker(int slot, Worker::Body body) {
+  if (slot < 0 || slot >= kWorkerSlots) return false;
+  auto& worker = workers_[static_cast<size_t>(slot)];
+  if (worker && worker->running()) return false;
+  worker = std::make_unique<Worker>();
+  return worker->start(std::move(body));
+}
+
+bool CMainWnd::worker_running(int slot) const {
+  if (slot < 0 || slot >= kWorkerSlots) return false;
+  const auto& worker = workers_[static_cast<size_t>(slot)];
+  return worker && worker->running();
+}
+
+void CMainWnd::stop_workers() {
+  // A worker waiting in SendMessage returns at once while the program is stopping.
+  const bool was_stopping = IsStopping();
+  SetStopping(true);
+  for (int slot = 0; slot < kWorkerSlots; ++slot) {
+    auto& worker = workers_[static_cast<size_t>(slot)];
+    if (!worker || !worker->running()) continue;
+    if (worker->stop(kWorkerStopTimeout)) {
+      debug_line("所有对象处于激发状态");
+    } else {
+      debug_line("所有对象处于非激发状态，超时");
+    }
+    worker.reset();
+  }
+  SetStopping(was_stopping);
+}
+
+void CMainWnd::on_destroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  tray_.DeleteTrayIcon();
+  debug_line("退出测试");
+  hide();
+  SetStopping(true);
+  stop_workers();
+  SetStopping(true);
+  routing_->on_destroy(*this);
+  if (quit_on_destroy_) QApplication::quit();
+}
+
+void CMainWnd::close_to_tray() {
+  routing_->close_secondary_windows(*this);
+  HideToTray(tray_.IsVisible());
+  tell_window_hidden(true);
+}
+
+void CMainWnd::exit_program() {
+  routing_->close_secondary_windows(*this);
+  // Closing runs kMsgClose first, which would hide to the tray: mark the exit so it is taken.
+  exiting_ = true;
+  Close(0);
+}
+
+void CMainWnd::tell_window_hidden(bool hidden) {
+  for (int k = 0; k < 2; ++k) {
+    for (CVornixUSBDevice* d : devices_[static_cast<size_t>(k)]) d->set_window_hidden(hidden);
+  }
+}
+
+void CMainWnd::reveal() {
+  const auto [first, visible] = count_visible();
+  (void)first;
+  if (overlay_) {
+    bool show_overlay = visible == 0;
+    if (!show_overlay) {
+      // A keyboard in its first-use state keeps the overlay.
+      for (CVornixUSBDevice* d : devices_[1]) {
+        if (!d->command_channel().is_open()) continue;
+        uint8_t info[kDeviceInfoSize] = {};
+        if (d->command_channel().ReadDeviceInfo(info) == 1) {
+          std::copy(std::begin(info), std::end(info), d->device_info().begin());
+          show_overlay = info[7] != 0 && info[7] != 1;
+        }
+        break;
+      }
+    }
+    overlay_->setVisible(show_overlay);
+    if (show_overlay) overlay_->raise();
+  }
+  tell_window_hidden(false);
+  ShowWindow(true);
+}
+
+// ====================================================================== pages and tabs
+
+bool CMainWnd::create_page(int kind_row, int role) {
+  (void)role;
+  if (kind_row < 0 || kind_row >= static_cast<int>(kDeviceKindRows)) return false;
+  const DeviceKindRow& kind = device_kind_table()[static_cast<size_t>(kind_row)];
+  const DevicePageRow& page_row = device_page_table()[static_cast<size_t>(kind_row)];
+  QWidget* power_tree = BuildLayout(QString::fromLatin1(kPowerLayout));
+  QWidget* page_tree = BuildLayout(QString::fromLatin1(page_row.page_layout));
+  QWidget* tab_tree = BuildLayout(QString::fromLatin1(kind.tab_layout));
+  auto* power = qobject_cast<CMpDevicePowerUI*>(power_tree);
+  auto* page = qobject_cast<CDevicePageUI*>(page_tree);
+  auto* tab = qobject_cast<CDeviceOptionUI*>(tab_tree);
+  if (!power || !page || !tab || !device_switch_ || !power_switch_ || !select_layout_) {
+    debug_line(std::string("cannot build the page of ") + kind.kind_name);
+    delete power_tree;
+    delete page_tree;
+    delete tab_tree;
+    return false;
+  }
+  ui::AddChild(power_switch_, power);
+  AttachControl(power);
+  power_controls_.push_back(power);
+
+  CVornixUSBDevice* device = page->device();
+  page->set_power(power);
+  device->set_device_name(page_row.page_layout);
+  device->set_key_count(page_row.key_count);
+  device->set_led_count(page_row.led_count);
+  device->set_selector_index(kind_row);
+  device->set_kind_name(kind.kind_name);
+  const int catalogue_row =
+      find_interface_row(kind.vendor_id, kind.product_id, kind.type, kind.role);
+  if (catalogue_row >= 0) device->set_catalogue_record(table_.row(catalogue_row));
+  device->set_model_index(kind.model_index);
+  device->set_light_list_name(page_row.light_list_name);
+  device->set_host_light_control(host_light_control_);
+  ui::AddChild(device_switch_, page);
+  AttachControl(page);
+  device->set_power_status(page_row.power_status != 0);
+  device->build_page();
+  devices_[static_cast<size_t>(kind_row)].push_back(device);
+
+  ui::AddChild(select_layout_, tab);
+  AttachControl(tab);
+  tab->bind(page, power, ui::GetChildCount(device_switch_) - 1,
+            ui::GetChildCount(power_switch_) - 1);
+  tab->set_header_name(QString::fromLatin1(kind.tab_header_control));
+  tab->set_kind_name(QString::fromLatin1(kind.kind_name));
+  tab->set_device_type(kind.type, kind.role, 0);
+  tab->set_shown(false);
+  tabs_.push_back(tab);
+  return true;
+}
+
+int CMainWnd::tab_index(const CDeviceOptionUI* tab) const {
+  for (size_t i = 0; i < tabs_.size(); ++i) {
+    if (tabs_[i] == tab) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+CDeviceOptionUI* CMainWnd::tab_of_sender(QWidget* sender) const {
+  for (QWidget* w = sender; w; w = w->parentWidget()) {
+    if (auto* tab = qobject_cast<CDeviceOptionUI*>(w)) return tab;
+  }
+  return nullptr;
+}
+
+std::pair<int, int> CMainWnd::count_visible() const {
+  int first = -1;
+  int count = 0;
+  for (size_t i = 0; i < tabs_.size(); ++i) {
+    if (!tabs_[i]->shown()) continue;
+    if (first < 0) first = static_cast<int>(i);
+    ++count;
+  }
+  return {first, count};
+}
+
+void CMainWnd::show_tab(int index, bool visible, bool select) {
+  if (index < 0 || index >= static_cast<int>(tabs_.size())) return;
+  CDeviceOptionUI* tab = tabs_[static_cast<size_t>(index)];
+  tab->set_shown(visible);
+  if (select) {
+    tab->set_selected(true);
+    on_tab_selected(tab);
+  }
+  update_tab_row();
+}
+
+void CMainWnd::update_tab_row() {
+  const auto [first, count] = count_visible();
+  (void)first;
+  if (count == 0) {
+    if (overlay_) {
+      overlay_->setVisible(true);
+      overlay_->raise();
+    }
+    ui::SelectItem(device_switch_, 0, false);
+    ui::SelectItem(power_switch_, 0, false);
+  } else {
+    refresh_overlay();
+  }
+  if (prev_button_) prev_button_->setEnabled(count > 1);
+  if (next_button_) next_button_->setEnabled(count > 1);
+  int synchro = 0;
+  for (CDeviceOptionUI* tab : tabs_) {
+    if (tab->shown() && tab->synchro_option() && tab->synchro_option()->isChecked()) ++synchro;
+  }
+  if (synchro <= 1) {
+    for (CDeviceOptionUI* tab : tabs_) {
+      if (tab->synchro_option()) ui::SetSelected(tab->synchro_option(), false, false);
+    }
+  }
+}
+
+void CMainWnd::hide_tab(int index) {
+  if (index < 0 || index >= static_cast<int>(tabs_.size())) return;
+  CDeviceOptionUI* tab = tabs_[static_cast<size_t>(index)];
+  if (tab->shown() && tab->is_selected()) {
+    routing_->close_secondary_windows(*this);
+    routing_->stop_key_capture(*this);
+    int other = -1;
+    for (size_t i = 0; i < tabs_.size(); ++i) {
+      if (static_cast<int>(i) != index && tabs_[i]->shown()) {
+        other = static_cast<int>(i);
+        break;
+      }
+    }
+    if (other < 0) other = index == 0 ? 1 : 0;
+    if (other < static_cast<int>(tabs_.size())) {
+      tabs_[static_cast<size_t>(other)]->set_selected(true);
+      on_tab_selected(tabs_[static_cast<size_t>(other)]);
+    }
+  }
+  tab->set_shown(false);
+  update_tab_row();
+}
+
+void CMainWnd::on_tab_selected(CDeviceOptionUI* tab) {
+  const int index = tab_index(tab);
+  if (index < 0) return;
+  selected_tab_ = index;
+  for (CDeviceOptionUI* other : tabs_) {
+    if (other != tab) other->set_selected(false);
+  }
+  CVornixUSBDevice* device = tab->device();
+  if (device && device->kind() == kKindKeyboard) selected_keyboard_ = device;
+  if (device && device->kind() == kKindMouse) selected_mouse_ = device;
+  ui::SelectItem(device_switch_, tab->switch_index(), false);
+  if (power_switch_) {
+    power_switch_->setVisible(tab->power_index() >= 0);
+    ui::SelectItem(power_switch_, tab->power_index(), false);
+  }
+  refresh_overlay();
+}
+
+void CMainWnd::select_prev() {
+  for (int i = selected_tab_ - 1; i >= 0; --i) {
+    if (tabs_[static_cast<size_t>(i)]->shown()) {
+      show_tab(i, true, true);
+      return;
+    }
+  }
+}
+
+void CMainWnd::select_next() {
+  for (int i = selected_tab_ + 1; i < static_cast<int>(tabs_.size()); ++i) {
+    if (tabs_[static_cast<size_t>(i)]->shown()) {
+      show_tab(i, true, true);
+      return;
+    }
+  }
+}
+
+void CMainWnd::on_link_changed(int selector_index, bool linked) {
+  int index = -1;
+  for (size_t i = 0; i < tabs_.size(); ++i) {
+    if (tabs_[i]->device() && tabs_[i]->device()->selector_index() == selector_index) {
+      index = static_cast<int>(i);
+    }
+  }
+  if (index < 0) return;
+  if (!linked) {
+    debug_line("2.4gcesvdfherhue 1");
+    hide_tab(index);
+    return;
+  }
+  if (!tabs_[static_cast<size_t>(index)]->shown()) {
+    const auto [first, count] = count_visible();
+    (void)first;
+    show_tab(index, true, count == 0);
+  }
+}
+
+bool CMainWnd::overlay_visible() const {
+  return overlay_ && !overlay_->isHidden();
+}
+
+void CMainWnd::refresh_overlay() {
+  if (!overlay_) return;
+  bool show = true;
+  if (selected_tab_ >= 0 && selected_tab_ < static_cast<int>(tabs_.size())) {
+    CDeviceOptionUI* tab = tabs_[static_cast<size_t>(selected_tab_)];
+    CVornixUSBDevice* device = tab->device();
+    show = !tab->shown() || !device || !device->command_channel().is_open();
+    if (!show && device->kind() == kKindKeyboard) {
+      const uint8_t first_use = device->device_info()[7];
+      show = first_use != 0 && first_use != 1;
+    }
+  }
+  if (count_visible().second == 0) show = true;
+  if (permission_hint_) permission_hint_->setVisible(permission_problem_.load());
+  overlay_->setVisible(show);
+  if (show) overlay_->raise();
+}
+
+// ====================================================================== discovery
+
+int CMainWnd::wired_primary_row(int row) {
+  const auto& catalogue = hid_catalogue();
+  if (row < 0 || row >= static_cast<int>(catalogue.size())) return -1;
+  int primary = row;
+  const HidCatalogueRecord& r = catalogue[static_cast<size_t>(row)];
+  if (r.role != kRolePrimary) {
+    primary = find_interface_row(r.vendor_id, r.product_id, r.type, kRolePrimary);
+    if (primary < 0) return -1;
+  }
+  const HidCatalogueRecord& p = catalogue[static_cast<size_t>(primary)];
+  if (is_receiver_type(p.type)) return p.partner;
+  return primary;
+}
+
+CDeviceOptionUI* CMainWnd::tab_for_row(int row) const {
+  const int primary = wired_primary_row(row);
+  if (primary < 0) return nullptr;
+  const HidCatalogueRecord& want = hid_catalogue()[static_cast<size_t>(primary)];
+  for (CDeviceOptionUI* tab : tabs_) {
+    CVornixUSBDevice* d = tab->device();
+    if (!d) continue;
+    const HidCatalogueRecord& have = d->catalogue_record();
+    if (have.vendor_id == want.vendor_id && have.product_id == want.product_id &&
+        have.interface_number == want.interface_number && have.collection == want.collection) {
+      return tab;
+    }
+  }
+  return nullptr;
+}
+
+CVornixUSBDevice* CMainWnd::device_for_row(int row) const {
+  CDeviceOptionUI* tab = tab_for_row(row);
+  return tab ? tab->device() : nullptr;
+}
+
+void CMainWnd::device_arrived(int row) {
+  if (row < 0 || row >= static_cast<int>(table_.size())) return;
+  const HidCatalogueRecord record = table_.row(row);
+  debug_line(added_line(record.type));
+  const int primary = wired_primary_row(row);
+  if (primary < 0) return;
+  const HidCatalogueRecord& p = hid_catalogue()[static_cast<size_t>(primary)];
+  const int kind_row = find_kind_row(p.vendor_id, p.product_id, p.type, kRolePrimary);
+  if (!tab_for_row(row) && kind_row >= 0) create_page(kind_row, record.role);
+  attach(row);
+  reveal();
+}
+
+bool CMainWnd::open_command_interface(CVornixUSBDevice* device, int row,
+                                      const HidCatalogueRecord& record, bool receiver) {
+  CCommandChannel& channel = device->command_channel();
+  HidOpenError error = HidOpenError::none;
+  bool opened = false;
+  {
+    std::lock_guard<std::mutex> lock(channel.io_lock());
+    CHidDevice& hid = receiver ? channel.receiver_interface() : channel.wired_interface();
+    hid.close();
+    opened = hid.open(record.device_path, true, true, true, false);
+    if (!opened) error = hid.last_open_error();
+  }
+  if (opened) {
+    attach_failures_reported_.erase(row);
+    return true;
+  }
+  // The row is given back, so a later pass offers it again (for example once the permission is
+  // granted); the reason is told once per row.
+  if (attach_failures_reported_.insert(row).second) {
+    debug_line("cannot open " + record.device_path + " for commands: " + open_error_text(error));
+  }
+  if (error == HidOpenError::permission_denied && !permission_problem_.exchange(true)) {
+    debug_line("no permission for our HID interfaces: install the udev rules (see README)");
+  }
+  table_.release(row);
+  return false;
+}
+
+void CMainWnd::attach(int row) {
+  const HidCatalogueRecord record = table_.row(row);
+  CDeviceOptionUI* tab = tab_for_row(row);
+  CVornixUSBDevice* device = tab ? tab->device() : nullptr;
+  if (!device) return;
+  if (record.role == kRoleSecondary) {
+    if (!device->open_notification_interface(record.type, record.device_path)) {
+      debug_line("cannot open the notification interface " + record.device_path);
+    }
+    return;
+  }
+  if (record.switchable) {
+    attach_switchable(row, record);
+    return;
+  }
+  CCommandChannel& channel = device->command_channel();
+  if (!channel.is_open()) {
+    if (!open_command_interface(device, row, record, false)) {
+      refresh_overlay();
+      return;
+    }
+    channel.set_open(true);
+    device->set_catalogue_record(record);
+  }
+  const auto [first, count] = count_visible();
+  (void)first;
+  show_tab(tab_index(tab), true, count == 0);
+  tab->start_timer(kTimerConnect, 500);
+}
+
+void CMainWnd::attach_switchable(int row, const HidCatalogueRecord& record) {
+  CDeviceOptionUI* tab = tab_for_row(row);
+  CVornixUSBDevice* device = tab->device();
+  const bool receiver = is_receiver_type(record.type);
+  const HidCatalogueRecord partner = table_.row(record.partner);
+  if (partner.present && !partner.device_path.empty() && partner.partner == row) {
+    // Already attached through the other connection: a cable takes over from the receiver.
+    if (!receiver) switch_connection(row, record.role);
+    return;
+  }
+  CCommandChannel& channel = device->command_channel();
+  if (!channel.is_open()) {
+    if (!open_command_interface(device, row, record, receiver)) {
+      refresh_overlay();
+      return;
+    }
+    channel.set_open(true);
+    channel.set_mode(receiver ? 2 : 1);
+    device->set_catalogue_record(receiver ? table_.row(record.partner) : record);
+  }
+  if (!receiver) {
+    const auto [first, count] = count_visible();
+    (void)first;
+    show_tab(tab_index(tab), true, count == 0);
+  }
+  tab->start_timer(kTimerConnect, 500);
+}
+
+void CMainWnd::device_lost(int row) {
+  if (row < 0 || row >= static_cast<int>(table_.size())) return;
+  const HidCatalogueRecord record = table_.row(row);
+  debug_line(removed_line(record.type));
+  if (is_keyboard_type(record.type)) debug_line("键盘设备丢失");
+  if (is_mouse_type(record.type)) debug_line("鼠标设备丢失");
+  CDeviceOptionUI* tab = tab_for_row(row);
+  CVornixUSBDevice* device = tab ? tab->device() : nullptr;
+  if (!device) return;
+  if (record.role == kRoleSecondary) {
+    device->close_notification_interface(record.type);
+    return;
+  }
+  if (record.switchable) {
+    const HidCatalogueRecord partner = table_.row(record.partner);
+    if (partner.present && !partner.device_path.empty()) {
+      // Still reachable through the other connection.
+      if (!is_receiver_type(record.type)) switch_connection(row, record.role);
+      return;
+    }
+  }
+  CCommandChannel& channel = device->command_channel();
+  {
+    std::lock_guard<std::mutex> lock(channel.io_lock());
+    channel.set_open(false);
+    channel.wired_interface().close();
+    channel.receiver_interface().close();
+  }
+  hide_tab(tab_index(tab));
+}
+
+void CMainWnd::switch_connection(int row, int role) {
+  (void)role;
+  CDeviceOptionUI* tab = tab_for_row(row);
+  CVornixUSBDevice* device = tab ? tab->device() : nullptr;
+  if (!device) return;
+  const HidCatalogueRecord record = table_.row(row);
+  CCommandChannel& channel = device->command_channel();
+  const bool to_cable = channel.is_24g_mode();
+  const std::string path = to_cable ? record.device_path : table_.row(record.partner).device_path;
+  bool opened = false;
+  {
+    std::lock_guard<std::mutex> lock(channel.io_lock());
+    channel.set_open(false);
+    CHidDevice& hid = to_cable ? channel.wired_interface() : channel.receiver_interface();
+    hid.close();
+    opened = !path.empty() && hid.open(path, true, true, true, false);
+  }
+  if (!opened) {
+    debug_line("cannot switch the connection to " + path);
+    return;
+  }
+  channel.set_open(true);
+  channel.set_24g_mode(!to_cable);
+  if (!to_cable) {
+    channel.set_mode(2);
+    if (device->power_status()) {
+      for (int attempt = 0; attempt < 25 && !channel.QueryLink(); ++attempt) {
+        debug_line("获取2.4G模式失败");
+        QThread::msleep(50);
+      }
+      debug_line("获取2");
+      device->status_poll();
+    }
+    channel.BeginConfig();
+    tab->start_timer(kTimerLinkWatch, 2000);
+    device->device_opened();
+    if (routing_->settings_window_open(*this)) routing_->close_secondary_windows(*this);
+  } else {
+    channel.set_mode(1);
+    tab->start_timer(kTimerConnect, 500);
+    SendMessage(kMsgLinkChanged, static_cast<std::uintptr_t>(device->selector_index()), 1);
+    if (routing_->settings_window_open(*this)) routing_->close_secondary_windows(*this);
+    if (device->power_status()) device->status_poll();
+  }
+}
+
+}  // namespace zova::shell

@@ -1,0 +1,184 @@
+#pragma once
+// CMainWnd: the main window "AT42 ZOVA". It owns the device table and the discovery thread, the
+// device pages with their selector tabs and power controls, the tray icon, and the link to other
+// programs (MessageEndpoint). It handles itself: window init, the discovery messages (device
+// arrived / lost, link changes, overlay refresh), the selector tabs, the messages of other
+// programs, revealing the window and the shutdown order. Everything else is offered to the
+// routing (main_wnd_routing.h) before the basic behaviour applies.
+//
+// Threads: the discovery thread runs in worker slot 0 from window init until kMsgDestroy; it
+// reaches the window only through SendMessage/PostMessage. Every member is used on the
+// user-interface thread, except the device table (locked) and the atomic flags.
+
+#include <QPointer>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "device/catalogue.h"
+#include "platform/local_message.h"
+#include "platform/worker.h"
+#include "shell/discovery/device_table.h"
+#include "shell/main_wnd_routing.h"
+#include "ui/tray_menu.h"
+#include "ui/window.h"
+
+namespace zova {
+class CVornixUSBDevice;
+class MessageEndpoint;
+}  // namespace zova
+
+class QAbstractButton;
+
+namespace zova::shell {
+
+class CDeviceOptionUI;
+class CDevicePageUI;
+class CMpDevicePowerUI;
+
+// Registers the control classes the layouts name (ours and the shell's) with the control
+// factory, once per process.
+void RegisterShellControls();
+
+class CMainWnd : public ui::WindowImplBase {
+  Q_OBJECT
+ public:
+  static constexpr int kWorkerSlots = 20;
+  static constexpr int kDiscoverySlot = 0;
+  static constexpr int kSyncLightSlot = 8;
+  static constexpr std::chrono::milliseconds kWorkerStopTimeout{1000};
+  static constexpr int kWindowWidth = 1000;
+  static constexpr int kWindowHeight = 640;
+
+  CMainWnd();
+  ~CMainWnd() override;
+
+  QString GetSkinFile() const override { return QStringLiteral("XML_MAIN"); }
+  QString GetWindowClassName() const override { return QStringLiteral("MainWnd"); }
+  void InitWindow() override;
+  void Notify(ui::TNotifyUI& msg) override;
+  std::intptr_t HandleMessage(const ui::TMessage& msg, bool& handled) override;
+  QWidget* CreateControl(const QString& class_name, QWidget* parent) override;
+  QString GetPlaceholderFile(const QString& class_name) override;
+
+  // ------------------------------------------------------------------ wiring
+  // The endpoint other programs reach us through (not owned; may be null).
+  void set_endpoint(MessageEndpoint* endpoint) { endpoint_ = endpoint; }
+  MessageEndpoint* endpoint() const { return endpoint_; }
+  // A message of another program (by name) delivered to this window: known registered names
+  // and copy-data blocks are posted; unknown names are dropped.
+  void deliver_local_message(const LocalMessage& message);
+  // Whether kMsgDestroy ends the application's event loop (tests keep it running).
+  void set_quit_on_destroy(bool quit) { quit_on_destroy_ = quit; }
+  MainWndRouting& routing() { return *routing_; }
+
+  // ------------------------------------------------------------------ state
+  DeviceTable& device_table() { return table_; }
+  const std::vector<CDeviceOptionUI*>& tabs() const { return tabs_; }
+  // Device objects of a device-kind row (0 mouse, 1 keyboard, 2 mouse pad, 3 headset).
+  const std::vector<CVornixUSBDevice*>& devices(int kind_row) const;
+  const std::vector<CMpDevicePowerUI*>& power_controls() const { return power_controls_; }
+  int selected_tab() const { return selected_tab_; }
+  CVornixUSBDevice* selected_keyboard() const { return selected_keyboard_; }
+  CVornixUSBDevice* selected_mouse() const { return selected_mouse_; }
+  bool host_light_control() const { return host_light_control_; }
+  bool window_active() const { return window_active_; }
+  bool first_pass_done() const { return first_pass_done_.load(); }
+  // A catalogue interface could not be opened for lack of permission (the overlay says so).
+  bool permission_problem() const { return permission_problem_.load(); }
+  ui::CTrayIcon& tray() { return tray_; }
+  bool worker_running(int slot) const;
+
+  // ------------------------------------------------------------------ devices and tabs
+  void device_arrived(int row);
+  void device_lost(int row);
+  // Builds power control, page and tab of a device-kind row; false when a layout fails.
+  bool create_page(int kind_row, int role);
+  void show_tab(int index, bool visible, bool select);
+  void hide_tab(int index);
+  void select_prev();
+  void select_next();
+  // (first visible tab or -1, number of visible tabs)
+  std::pair<int, int> count_visible() const;
+  // The wired/2.4G switch of the keyboard or mouse whose wired row is `row`.
+  void switch_connection(int row, int role);
+  // Shows "No_device_Link" when the selected tab's device is not connected (or is a keyboard in
+  // its first-use state), hides it otherwise.
+  void refresh_overlay();
+  bool overlay_visible() const;
+
+  // ------------------------------------------------------------------ window
+  // Brings the window to the front after the first discovery pass and for a second instance.
+  void reveal();
+  // Hides the window to the tray (close button, close request).
+  void close_to_tray();
+  // Ends the program: secondary windows first, then the main window.
+  void exit_program();
+  // Switches host light control, tells the devices and other programs.
+  void set_host_light_control(bool on);
+  // Workers: starts `body` in a free slot; false when the slot is taken or out of range.
+  bool start_worker(int slot, Worker::Body body);
+  // Stops every worker (at most kWorkerStopTimeout each), with the debug lines.
+  void stop_workers();
+
+ private:
+  void on_window_init();
+  void on_destroy();
+  void on_tab_selected(CDeviceOptionUI* tab);
+  void on_link_changed(int selector_index, bool linked);
+  bool handle_registered(const ui::TMessage& msg);
+  void answer_device_list_query();
+  void fallback_notify(ui::TNotifyUI& msg);
+  bool fallback_message(const ui::TMessage& msg);
+  void start_discovery();
+  void attach(int row);
+  void attach_switchable(int row, const HidCatalogueRecord& record);
+  // Opens the row's command interface into the device's channel; false when it cannot.
+  bool open_command_interface(CVornixUSBDevice* device, int row, const HidCatalogueRecord& record,
+                              bool receiver);
+  void update_tab_row();
+  void tell_window_hidden(bool hidden);
+  int tab_index(const CDeviceOptionUI* tab) const;
+  CDeviceOptionUI* tab_of_sender(QWidget* sender) const;
+  // The row of the device's own command interface for any row of the device (its secondary
+  // interface, its receiver's interfaces).
+  static int wired_primary_row(int row);
+  CDeviceOptionUI* tab_for_row(int row) const;
+  CVornixUSBDevice* device_for_row(int row) const;
+
+  DeviceTable table_;
+  std::unique_ptr<MainWndRouting> routing_;
+  std::array<std::vector<CVornixUSBDevice*>, kDeviceKindRows> devices_;
+  std::vector<CDeviceOptionUI*> tabs_;
+  std::vector<CMpDevicePowerUI*> power_controls_;
+  std::array<std::unique_ptr<Worker>, kWorkerSlots> workers_;
+  QPointer<QWidget> select_layout_;
+  QPointer<QWidget> device_switch_;
+  QPointer<QWidget> power_switch_;
+  QPointer<QWidget> overlay_;
+  QPointer<QWidget> permission_hint_;
+  QPointer<QWidget> prev_button_;
+  QPointer<QWidget> next_button_;
+  QPointer<QWidget> light_status_;
+  ui::CTrayIcon tray_;
+  MessageEndpoint* endpoint_ = nullptr;
+  int selected_tab_ = -1;
+  CVornixUSBDevice* selected_keyboard_ = nullptr;
+  CVornixUSBDevice* selected_mouse_ = nullptr;
+  bool host_light_control_ = true;
+  bool window_active_ = true;
+  bool window_initialised_ = false;
+  bool destroyed_ = false;
+  bool quit_on_destroy_ = true;
+  bool exiting_ = false;
+  std::atomic<bool> first_pass_done_{false};
+  std::atomic<bool> permission_problem_{false};
+  std::set<int> attach_failures_reported_;
+};
+
+}  // namespace zova::shell

@@ -1,0 +1,630 @@
+// The real main window on the offscreen platform against the simulated bus: discovery, device
+// pages and tabs, the cable/receiver switch, messages of other programs, second instance and
+// shutdown.
+
+#include "shell/main_wnd.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <memory>
+
+#include "device/catalogue.h"
+#include "device/command_report.h"
+#include "device/usb_device.h"
+#include "platform/debug_sink.h"
+#include "platform/instance_lock.h"
+#include "platform/local_message.h"
+#include "platform/message_endpoint.h"
+#include "shell/demo_control.h"
+#include "shell/device_option.h"
+#include "shell/device_page_ui.h"
+#include "shell/gui_main.h"
+#include "shell/instance.h"
+#include "shell/main_wnd_messages.h"
+#include "shell/program_messages.h"
+#include "shell/registered_messages.h"
+#include "sim/firmware_interface.h"
+#include "ui/resources.h"
+#include "ui/texts.h"
+
+namespace zova::shell {
+namespace {
+
+// Stands in for the device classes of the kinds: counts what the tab timers call, and checks
+// the link through the receiver as the keyboard and mouse do.
+class CountingDevice : public CVornixUSBDevice {
+ public:
+  void device_opened() override { ++opened; }
+  void status_poll() override { ++polls; }
+  void resynchronise() override { ++resyncs; }
+  int link_check() override {
+    ++link_checks;
+    if (kind() != kKindKeyboard && kind() != kKindMouse) return 1;
+    CCommandChannel& c = command_channel();
+    return c.is_open() && c.is_24g_mode() && c.QueryLink() ? 1 : 0;
+  }
+  std::atomic<int> opened{0};
+  std::atomic<int> polls{0};
+  std::atomic<int> resyncs{0};
+  std::atomic<int> link_checks{0};
+};
+
+bool wait_until(const std::function<bool()>& done, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+void pump(int ms) {
+  wait_until([] { return false; }, ms);
+}
+
+bool has_line(const std::string& text) {
+  const auto lines = debug_lines();
+  return std::find(lines.begin(), lines.end(), text) != lines.end();
+}
+
+int count_command(const sim::DeviceFirmware& firmware, CommandCode code) {
+  int n = 0;
+  for (const CommandReport& r : firmware.received()) {
+    if (r[3] == static_cast<uint8_t>(code)) ++n;
+  }
+  return n;
+}
+
+class MainWndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(runtime_.isValid());
+    qputenv("ZOVA_RUNTIME_DIR", runtime_.path().toUtf8());
+    qputenv("ZOVA_DATA_HOME", runtime_.path().toUtf8());
+    qputenv("ZOVA_CONFIG_HOME", runtime_.path().toUtf8());
+    clear_debug_lines();
+    SetDeviceFactory([](int) { return std::make_unique<CountingDevice>(); });
+    demo_ = std::make_unique<DemoControl>();
+    demo_->apply("none");
+    demo_->install();
+  }
+
+  void TearDown() override {
+    if (window_) {
+      window_->exit_program();
+      delete window_;
+    }
+    SetDeviceFactory({});
+  }
+
+  // Builds and starts the window; returns once the first discovery pass revealed it.
+  void Start(MessageEndpoint* endpoint = nullptr) {
+    window_ = new CMainWnd;
+    window_->set_quit_on_destroy(false);
+    window_->set_endpoint(endpoint);
+    ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("AT42 ZOVA")));
+    ASSERT_TRUE(
+        wait_until([&] { return window_->first_pass_done() && window_->isVisible(); }, 5000));
+  }
+
+  CDeviceOptionUI* Tab(int kind_row) const {
+    for (CDeviceOptionUI* tab : window_->tabs()) {
+      if (tab->device() && tab->device()->selector_index() == kind_row) return tab;
+    }
+    return nullptr;
+  }
+  CountingDevice* Device(int kind_row) const {
+    CDeviceOptionUI* tab = Tab(kind_row);
+    return tab ? dynamic_cast<CountingDevice*>(tab->device()) : nullptr;
+  }
+  bool Shown(int kind_row) const {
+    CDeviceOptionUI* tab = Tab(kind_row);
+    return tab && tab->shown();
+  }
+
+  static constexpr int kMouse = 0, kKeyboard = 1, kMousePad = 2, kHeadset = 3;
+
+  QTemporaryDir runtime_;
+  std::unique_ptr<DemoControl> demo_;
+  CMainWnd* window_ = nullptr;
+};
+
+TEST_F(MainWndTest, StartsWithNothingAndShowsTheOverlayAfterTheFirstPass) {
+  Start();
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("AT42 ZOVA"));
+  EXPECT_TRUE(window_->overlay_visible());
+  EXPECT_EQ(window_->count_visible().second, 0);
+  // Pages of mouse, keyboard and mouse pad exist from window init; the headset's only on arrival.
+  ASSERT_EQ(window_->tabs().size(), 3u);
+  EXPECT_EQ(window_->devices(kMouse).size(), 1u);
+  EXPECT_EQ(window_->devices(kKeyboard).size(), 1u);
+  EXPECT_EQ(window_->devices(kMousePad).size(), 1u);
+  EXPECT_TRUE(window_->devices(kHeadset).empty());
+  EXPECT_TRUE(window_->worker_running(CMainWnd::kDiscoverySlot));
+  // Every tab's look follows its type.
+  EXPECT_EQ(Tab(kKeyboard)->image_stem(), QStringLiteral("kb_device"));
+  EXPECT_EQ(Tab(kMouse)->image_stem(), QStringLiteral("ms_device"));
+  EXPECT_EQ(Tab(kMousePad)->image_stem(), QStringLiteral("hard_mp_device"));
+  EXPECT_EQ(ui::GetTextKey(Tab(kKeyboard)->option()->parentWidget()) == QString(), true);
+  EXPECT_EQ(Tab(kKeyboard)->option()->toolTip().isEmpty(), false);
+  EXPECT_EQ(ui::GetTextKey(Tab(kKeyboard)->option()), QStringLiteral("kb_device_tab_text"));
+}
+
+TEST_F(MainWndTest, PlugAndUnplugEachKindShowsAndHidesItsTab) {
+  Start();
+  struct Case {
+    const char* command;
+    int kind_row;
+    const char* added;
+  } cases[] = {{"keyboard", kKeyboard, "添加一个键盘设备"},
+               {"mousepad", kMousePad, "添加一个鼠标垫设备"},
+               {"headset", kHeadset, "添加一个鼠标垫设备"},
+               {"mouse", kMouse, "添加一个鼠标设备"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    clear_debug_lines();
+    demo_->apply(std::string("+") + c.command);
+    ASSERT_TRUE(wait_until([&] { return Shown(c.kind_row); }, 2000));
+    EXPECT_TRUE(has_line(c.added));
+    EXPECT_FALSE(window_->overlay_visible());
+    CountingDevice* device = Device(c.kind_row);
+    ASSERT_NE(device, nullptr);
+    EXPECT_TRUE(device->command_channel().is_open());
+    // "device opened" comes from timer 1001 about 500 ms after the attach, not at once.
+    EXPECT_EQ(device->opened.load(), 0);
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(wait_until([&] { return device->opened.load() == 1; }, 2000));
+    EXPECT_GE(clock.elapsed(), 300);
+    demo_->apply(std::string("-") + c.command);
+    ASSERT_TRUE(wait_until([&] { return !Shown(c.kind_row); }, 2000));
+    EXPECT_FALSE(device->command_channel().is_open());
+    // The page stays for the next time.
+    EXPECT_NE(Tab(c.kind_row), nullptr);
+    EXPECT_TRUE(window_->overlay_visible());
+  }
+  EXPECT_EQ(window_->tabs().size(), 4u);
+}
+
+TEST_F(MainWndTest, UnplugKeepsTheOverlayHiddenWhileAnotherDeviceRemains) {
+  demo_->apply("+keyboard");
+  demo_->apply("+mousepad");
+  Start();
+  ASSERT_TRUE(wait_until([&] { return Shown(kKeyboard) && Shown(kMousePad); }, 2000));
+  EXPECT_FALSE(window_->overlay_visible());
+  demo_->apply("-keyboard");
+  ASSERT_TRUE(wait_until([&] { return !Shown(kKeyboard); }, 2000));
+  EXPECT_FALSE(window_->overlay_visible());
+  EXPECT_EQ(window_->selected_tab(), 2);  // the mouse pad's tab took over the selection
+  demo_->apply("-mousepad");
+  ASSERT_TRUE(wait_until([&] { return window_->overlay_visible(); }, 2000));
+}
+
+TEST_F(MainWndTest, KeyboardMovesBetweenReceiverAndCableOnOnePage) {
+  Start();
+  sim::DeviceFirmware& firmware = *demo_->keyboard().firmware;
+  demo_->apply("+keyboard-receiver");
+  ASSERT_TRUE(wait_until([&] { return Shown(kKeyboard); }, 3000));
+  CountingDevice* device = Device(kKeyboard);
+  CCommandChannel& channel = device->command_channel();
+  EXPECT_TRUE(channel.is_24g_mode());
+  EXPECT_EQ(channel.chunk_size(), CCommandChannel::kReceiverChunk);
+  ASSERT_TRUE(wait_until([&] { return device->opened.load() >= 1; }, 2000));
+
+  // Cable in: the same page moves to the cable.
+  const size_t tabs = window_->tabs().size();
+  demo_->apply("+keyboard");
+  ASSERT_TRUE(wait_until([&] { return !channel.is_24g_mode(); }, 2000));
+  EXPECT_EQ(channel.chunk_size(), CCommandChannel::kWiredChunk);
+  EXPECT_TRUE(channel.is_open());
+  EXPECT_EQ(window_->tabs().size(), tabs);
+  EXPECT_TRUE(Shown(kKeyboard));
+
+  // Cable out: back to the receiver, which is told to configure.
+  firmware.clear_received();
+  const int begins = firmware.begin_count();
+  demo_->apply("-keyboard");
+  ASSERT_TRUE(wait_until([&] { return channel.is_24g_mode(); }, 2000));
+  EXPECT_EQ(channel.chunk_size(), CCommandChannel::kReceiverChunk);
+  EXPECT_TRUE(channel.is_open());
+  EXPECT_GT(firmware.begin_count(), begins);
+  EXPECT_GE(count_command(firmware, CommandCode::BeginConfig), 1);
+  EXPECT_EQ(window_->tabs().size(), tabs);
+  EXPECT_TRUE(Shown(kKeyboard));
+}
+
+TEST_F(MainWndTest, MouseGoingToItsReceiverPollsTheLinkFirst) {
+  for (const bool linked : {true, false}) {
+    SCOPED_TRACE(linked ? "linked" : "not linked");
+    demo_->apply("+mouse");
+    demo_->apply("+mouse-receiver");
+    demo_->apply(linked ? "+mouse-link" : "-mouse-link");
+    if (!window_) Start();
+    CountingDevice* device = Device(kMouse);
+    ASSERT_TRUE(wait_until(
+        [&] {
+          return Shown(kMouse) && device->command_channel().is_open() &&
+                 !device->command_channel().is_24g_mode();
+        },
+        2000));
+    const uint32_t seen = demo_->mouse().receiver->reports_seen();
+    const int polls = device->polls.load();
+    clear_debug_lines();
+    demo_->apply("-mouse");
+    ASSERT_TRUE(wait_until([&] { return device->command_channel().is_24g_mode(); }, 4000));
+    // The device reports its power: the receiver is asked for the link (up to 25 more times
+    // while it answers "not linked"), then the status is polled.
+    int failures = 0;
+    for (const std::string& line : debug_lines()) failures += line == "获取2.4G模式失败";
+    EXPECT_EQ(failures, linked ? 0 : 25);
+    EXPECT_TRUE(has_line("获取2"));
+    EXPECT_GE(demo_->mouse().receiver->reports_seen(), seen + (linked ? 1u : 26u));
+    EXPECT_GT(device->polls.load(), polls);
+    demo_->apply("-mouse-receiver");
+    ASSERT_TRUE(wait_until([&] { return !Shown(kMouse); }, 2000));
+  }
+}
+
+TEST_F(MainWndTest, ReceiverWithoutLinkedDeviceKeepsTheTabHiddenAndRetries) {
+  Start();
+  demo_->apply("-keyboard-link");
+  demo_->apply("+keyboard-receiver");
+  CDeviceOptionUI* tab = Tab(kKeyboard);
+  CountingDevice* device = Device(kKeyboard);
+  ASSERT_TRUE(wait_until([&] { return device->command_channel().is_open(); }, 2000));
+  ASSERT_TRUE(wait_until([&] { return tab->link_failures() >= 1; }, 2000));
+  EXPECT_FALSE(Shown(kKeyboard));
+  EXPECT_EQ(device->opened.load(), 0);
+  EXPECT_TRUE(tab->timer_running(kTimerConnect));
+  // Asked again every 3000 ms.
+  const int checks = device->link_checks.load();
+  pump(1500);
+  EXPECT_EQ(device->link_checks.load(), checks);
+  ASSERT_TRUE(wait_until([&] { return device->link_checks.load() > checks; }, 2500));
+  EXPECT_FALSE(Shown(kKeyboard));
+  // The link comes up: the tab shows at the next try and the device is opened.
+  demo_->apply("+keyboard-link");
+  ASSERT_TRUE(wait_until([&] { return Shown(kKeyboard) && device->opened.load() == 1; }, 4000));
+}
+
+TEST_F(MainWndTest, NotificationInterfaceBeforeCommandInterfaceMakesNoSecondPage) {
+  Start();
+  // The notification collection (col03) is listed before the command collection (col04).
+  demo_->apply("+keyboard");
+  ASSERT_TRUE(wait_until([&] { return Shown(kKeyboard); }, 2000));
+  pump(200);
+  EXPECT_EQ(window_->tabs().size(), 3u);
+  EXPECT_EQ(window_->devices(kKeyboard).size(), 1u);
+  CountingDevice* device = Device(kKeyboard);
+  EXPECT_TRUE(device->notification_channel().is_open());
+  EXPECT_TRUE(device->reader_running(false));
+  EXPECT_TRUE(device->command_channel().is_open());
+  // A sync request on the notification interface reaches the tab's timer 1002.
+  demo_->keyboard().notify(0x401, true, false);
+  ASSERT_TRUE(wait_until([&] { return device->resyncs.load() == 1; }, 2000));
+}
+
+TEST_F(MainWndTest, SecondIdenticalKeyboardIsIgnored) {
+  demo_->apply("+keyboard");
+  Start();
+  ASSERT_TRUE(wait_until([&] { return Shown(kKeyboard); }, 2000));
+  const std::string path = window_->device_table().row(0).device_path;
+  sim::SimDevice second = sim::make_sim_keyboard();
+  ASSERT_TRUE(demo_->bus().plug("keyboard2-if1", second.wired));
+  clear_debug_lines();
+  pump(500);
+  EXPECT_FALSE(has_line("添加一个键盘设备"));
+  EXPECT_EQ(window_->tabs().size(), 3u);
+  EXPECT_EQ(window_->device_table().row(0).device_path, path);
+  EXPECT_EQ(second.firmware->received().size(), 0u);
+  // The first keyboard going away frees its row; the second one is then taken.
+  demo_->apply("-keyboard");
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return window_->device_table().row(0).device_path.find("keyboard2") != std::string::npos &&
+               Shown(kKeyboard);
+      },
+      3000));
+}
+
+TEST_F(MainWndTest, CommandInterfaceThatCannotOpenGivesItsRowBack) {
+  Start();
+  DeviceTable& table = window_->device_table();
+  HidInterfaceIdentity id{kVendorAt42, 0x1004, 1, 4, 0xFF1C, 0x92};
+  const int row = table.claim(id, "sim:gone#vid_320f&pid_1004&mi_01&col04");
+  ASSERT_EQ(row, 8);
+  clear_debug_lines();
+  window_->device_arrived(row);
+  window_->device_arrived(row == 8 ? table.claim(id, "sim:gone#vid_320f&pid_1004&mi_01&col04")
+                                   : -1);
+  EXPECT_EQ(table.row(row).present, 0);
+  EXPECT_TRUE(table.row(row).device_path.empty());
+  EXPECT_FALSE(Shown(kMousePad));
+  // Told once, not at every retry.
+  int told = 0;
+  for (const std::string& line : debug_lines())
+    told += line.find("for commands") != std::string::npos;
+  EXPECT_EQ(told, 1);
+  // The real pad is then taken by discovery.
+  demo_->apply("+mousepad");
+  ASSERT_TRUE(wait_until([&] { return Shown(kMousePad); }, 2000));
+}
+
+TEST_F(MainWndTest, DeviceMessagesAreAcceptedAndTheFirstUseFlagRefreshesTheOverlay) {
+  demo_->apply("+keyboard");
+  Start();
+  ASSERT_TRUE(wait_until([&] { return Shown(kKeyboard); }, 2000));
+  CountingDevice* device = Device(kKeyboard);
+  ASSERT_FALSE(window_->overlay_visible());
+  window_->SendMessage(kMsgDeviceSlot, 2, 0);
+  window_->SendMessage(kMsgDeviceEvent, 4, 0);
+  EXPECT_FALSE(window_->overlay_visible());
+  // A keyboard whose device information says "not set up" keeps the overlay up.
+  device->device_info()[7] = 5;
+  window_->SendMessage(kMsgDeviceFirstUse, 5, 0);
+  EXPECT_TRUE(window_->overlay_visible());
+  device->device_info()[7] = 1;
+  window_->SendMessage(kMsgRefreshOverlay, 0, 0);
+  EXPECT_FALSE(window_->overlay_visible());
+}
+
+TEST_F(MainWndTest, LightingControlRequestOnlyWithWParamOne) {
+  demo_->apply("+keyboard");
+  Start();
+  ASSERT_TRUE(wait_until([&] { return Shown(kKeyboard); }, 2000));
+  QWidget* status = window_->FindControl(QStringLiteral("control_light_status"));
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(ui::GetTextKey(status), QStringLiteral("控制灯光"));
+  const uint32_t id = RegisterWindowMessage(kLightingControlMessage);
+  window_->deliver_local_message({kLightingControlMessage, 2, 0, {}});
+  pump(50);
+  EXPECT_TRUE(window_->host_light_control());
+  EXPECT_EQ(ui::GetTextKey(status), QStringLiteral("控制灯光"));
+  window_->SendMessage(id, 1, 0);
+  EXPECT_FALSE(window_->host_light_control());
+  EXPECT_EQ(ui::GetTextKey(status), QStringLiteral("不控制灯光"));
+  EXPECT_FALSE(Device(kKeyboard)->host_light_control());
+  EXPECT_FALSE(Device(kMouse)->host_light_control());
+  window_->SendMessage(id, 1, 1);
+  EXPECT_TRUE(window_->host_light_control());
+  EXPECT_EQ(ui::GetTextKey(status), QStringLiteral("控制灯光"));
+  EXPECT_TRUE(Device(kKeyboard)->host_light_control());
+}
+
+// A peer on the local socket: registers under a title and collects what it receives.
+struct Peer {
+  QLocalSocket socket;
+  std::vector<uint8_t> buffer;
+  std::vector<LocalMessage> received;
+  bool Connect(const QString& path, const std::string& title) {
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(1000)) return false;
+    Send({kRegisterPeerMessage, 0, 0, std::vector<uint8_t>(title.begin(), title.end())});
+    return true;
+  }
+  void Send(const LocalMessage& m) {
+    const auto bytes = encode_local_message(m);
+    socket.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    socket.flush();
+  }
+  void Read() {
+    const QByteArray bytes = socket.readAll();
+    buffer.insert(buffer.end(), bytes.begin(), bytes.end());
+    LocalMessage m;
+    while (decode_local_message(buffer, m) == DecodeStatus::complete) received.push_back(m);
+  }
+};
+
+TEST_F(MainWndTest, DeviceListQueryIsAnsweredToThePeerTitledRiduRozo) {
+  MessageEndpoint endpoint;
+  const QString path = runtime_.path() + QStringLiteral("/test.socket");
+  ASSERT_TRUE(endpoint.listen(path));
+  endpoint.set_handler([this](const LocalMessage& m) { window_->deliver_local_message(m); });
+  Peer other;
+  ASSERT_TRUE(other.Connect(path, "SomeoneElse"));
+  pump(100);
+  Start(&endpoint);
+  Peer peer;
+  ASSERT_TRUE(peer.Connect(path, kDeviceListPeerTitle));
+  pump(100);
+  peer.Send({kDeviceListQueryMessage, 0, 0, {}});
+  ASSERT_TRUE(wait_until(
+      [&] {
+        peer.Read();
+        return !peer.received.empty();
+      },
+      3000));
+  const LocalMessage& reply = peer.received.front();
+  EXPECT_EQ(reply.name, kCopyDataMessage);
+  EXPECT_EQ(reply.lparam, kDeviceListDataKind);
+  ASSERT_EQ(reply.data.size(), kDeviceListReplySize);
+  const uint32_t head[] = {2,      3, 0,      2,      4, 0x320F, 0x50EF, 2, 0x320F,
+                           0x5055, 1, 0x320F, 0x1004, 3, 0x0C76, 0x1630, 7};
+  for (size_t i = 0; i < std::size(head); ++i) {
+    uint32_t v = 0;
+    for (int b = 0; b < 4; ++b) v |= uint32_t(reply.data[i * 4 + b]) << (8 * b);
+    EXPECT_EQ(v, head[i]) << "number " << i;
+  }
+  EXPECT_TRUE(
+      std::all_of(reply.data.begin() + 68, reply.data.end(), [](uint8_t b) { return b == 0; }));
+  // The other peer got the lighting-owner announcement of window init, not the reply.
+  other.Read();
+  ASSERT_FALSE(other.received.empty());
+  EXPECT_EQ(other.received.front().name, kLightingOwnerMessage);
+  EXPECT_EQ(other.received.front().wparam, 1);
+  EXPECT_EQ(other.received.front().lparam, 1);
+  for (const LocalMessage& m : other.received) EXPECT_NE(m.name, kCopyDataMessage);
+  window_->exit_program();
+  delete window_;
+  window_ = nullptr;
+}
+
+TEST_F(MainWndTest, MessagesOfOtherProgramsAreLimitedToTheKnownNames) {
+  Start();
+  window_->hide();
+  // An unknown name and an input-hook name change nothing.
+  window_->deliver_local_message({"SOMETHING_ELSE", 0, 1, {}});
+  window_->deliver_local_message({"WM_HOOK_KEY_SINGLEKEY_MSG", 0, 1, {}});
+  pump(100);
+  EXPECT_FALSE(window_->isVisible());
+  // The software identifier of a second start shows the window.
+  clear_debug_lines();
+  window_->deliver_local_message({kSoftwareIdentifierMessage, 0, 1, {}});
+  ASSERT_TRUE(wait_until([&] { return window_->isVisible(); }, 1000));
+  const auto lines = debug_lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("软件标示 ", 0) == 0 && l.find("，0d1d") != std::string::npos;
+  }));
+}
+
+TEST_F(MainWndTest, SecondInstanceHandsOverAndExitsZero) {
+  const QByteArray binary = qgetenv("ZOVA_BINARY");
+  if (binary.isEmpty()) GTEST_SKIP() << "ZOVA_BINARY not set";
+  SingleInstance first;
+  ASSERT_TRUE(first.is_first());
+  MessageEndpoint endpoint;
+  ASSERT_TRUE(endpoint.listen());
+  endpoint.set_handler([this](const LocalMessage& m) { window_->deliver_local_message(m); });
+  Start(&endpoint);
+  window_->close_to_tray();
+  ASSERT_TRUE(!window_->isVisible() || window_->isMinimized());
+  QProcess second;
+  second.start(QString::fromUtf8(binary), {QStringLiteral("--demo")});
+  ASSERT_TRUE(second.waitForStarted(5000));
+  ASSERT_TRUE(wait_until([&] { return second.state() == QProcess::NotRunning; }, 10000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  ASSERT_TRUE(wait_until([&] { return window_->isVisible() && !window_->isMinimized(); }, 2000));
+  // zova --send reaches the running instance too; with nothing running it says so.
+  QProcess send;
+  send.start(QString::fromUtf8(binary),
+             {QStringLiteral("--send"), QStringLiteral("lighting-control"), QStringLiteral("1"),
+              QStringLiteral("0")});
+  ASSERT_TRUE(send.waitForStarted(5000));
+  ASSERT_TRUE(wait_until([&] { return send.state() == QProcess::NotRunning; }, 5000));
+  EXPECT_EQ(send.exitCode(), 0);
+  ASSERT_TRUE(wait_until([&] { return !window_->host_light_control(); }, 2000));
+  window_->exit_program();
+  delete window_;
+  window_ = nullptr;
+}
+
+TEST_F(MainWndTest, CloseButtonHidesToTheTrayAndExitEndsCleanly) {
+  demo_->apply("+keyboard");
+  Start();
+  ASSERT_TRUE(wait_until([&] { return Shown(kKeyboard); }, 2000));
+  clear_debug_lines();
+  window_->close();  // the title bar's close
+  pump(50);
+  // Put away, not ended: no destroy, the workers run on.
+  EXPECT_FALSE(has_line("退出测试"));
+  EXPECT_TRUE(window_->worker_running(CMainWnd::kDiscoverySlot));
+  QElapsedTimer clock;
+  clock.start();
+  window_->exit_program();
+  EXPECT_LT(clock.elapsed(), 1500);
+  EXPECT_TRUE(has_line("退出测试"));
+  EXPECT_TRUE(has_line("所有对象处于激发状态"));
+  EXPECT_TRUE(has_line("抓取设备线程设定退出"));
+  EXPECT_FALSE(window_->worker_running(CMainWnd::kDiscoverySlot));
+}
+
+TEST_F(MainWndTest, ShutdownDoesNotWaitForAWorkerBlockedInASend) {
+  Start();
+  // A worker that keeps sending to the window, which does not run its loop meanwhile.
+  std::atomic<int> sends{0};
+  ASSERT_TRUE(window_->start_worker(5, [&](const ManualResetEvent& stop) {
+    while (!stop.is_set()) {
+      window_->SendMessage(kMsgRefreshOverlay, 0, 0);
+      ++sends;
+    }
+  }));
+  QThread::msleep(50);  // the worker now waits inside SendMessage
+  QElapsedTimer clock;
+  clock.start();
+  window_->exit_program();
+  EXPECT_LT(clock.elapsed(), 1000);
+  EXPECT_FALSE(window_->worker_running(5));
+  EXPECT_TRUE(has_line("所有对象处于激发状态"));
+  EXPECT_FALSE(has_line("所有对象处于非激发状态，超时"));
+}
+
+TEST_F(MainWndTest, StuckWorkerIsLeftBehindWithinTheBound) {
+  Start();
+  auto release = std::make_shared<std::atomic<bool>>(false);
+  ASSERT_TRUE(window_->start_worker(3, [release](const ManualResetEvent&) {
+    while (!release->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }));
+  QElapsedTimer clock;
+  clock.start();
+  window_->exit_program();
+  const qint64 took = clock.elapsed();
+  EXPECT_GE(took, 900);
+  EXPECT_LT(took, 2500);
+  EXPECT_TRUE(has_line("所有对象处于非激发状态，超时"));
+  release->store(true);
+}
+
+TEST(RegisteredMessages, SameNameSameNumberInTheRegisteredRange) {
+  const uint32_t a = RegisterWindowMessage("AMBER CRANE T42");
+  EXPECT_GE(a, kFirstRegisteredMessage);
+  EXPECT_EQ(RegisterWindowMessage("AMBER CRANE T42"), a);
+  EXPECT_NE(RegisterWindowMessage("{4695579F-999A-41d4-9FAF-EFFCE93EBF18}"), a);
+  EXPECT_EQ(RegisteredMessageName(a), "AMBER CRANE T42");
+  EXPECT_EQ(RegisterWindowMessage(""), 0u);
+  EXPECT_EQ(RegisteredMessageName(0x0C12), "");
+}
+
+TEST(DemoControlTest, CommandsPlugUnplugAndLink) {
+  DemoControl demo;
+  EXPECT_TRUE(demo.bus().is_plugged("keyboard-if1"));
+  EXPECT_TRUE(demo.bus().is_plugged("mouse-receiver-if1"));
+  EXPECT_FALSE(demo.bus().is_plugged("mouse-if1"));
+  EXPECT_EQ(demo.apply("keyboard"), "keyboard cable out");
+  EXPECT_EQ(demo.apply("keyboard"), "keyboard cable in");
+  EXPECT_EQ(demo.apply("+keyboard"), "keyboard cable in");
+  EXPECT_EQ(demo.apply("-mouse-link"), "mouse not linked");
+  EXPECT_FALSE(demo.mouse().link->linked());
+  EXPECT_EQ(demo.apply("none"), "every demo device out");
+  EXPECT_TRUE(demo.bus().plugged_names().empty());
+  EXPECT_EQ(demo.apply("toaster"), "");
+  EXPECT_EQ(demo.apply(""), "");
+}
+
+TEST(DeviceOptionLook, ImageStemByType) {
+  EXPECT_EQ(DeviceImageStem(1, 0), "kb_device");
+  EXPECT_EQ(DeviceImageStem(2, 0), "ms_device");
+  EXPECT_EQ(DeviceImageStem(3, 0), "hard_mp_device");
+  EXPECT_EQ(DeviceImageStem(3, 1), "soft_mp_device");
+  EXPECT_EQ(DeviceImageStem(4, 0), "hd_device");
+  EXPECT_EQ(DeviceImageStem(7, 0), "hd_device");
+  EXPECT_EQ(DeviceImageStem(5, 0), "hub_device");
+  EXPECT_EQ(DeviceImageStem(9, 0), "unknow_device");
+}
+
+}  // namespace
+}  // namespace zova::shell
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);  // as the program does: peers may leave while we write
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  zova::shell::PrepareResources();
+  zova::ui::CResourceManager::Instance().LoadLanguage(QStringLiteral("lan_cn.xml"));
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
