@@ -2,7 +2,9 @@
 
 #include <QCursor>
 #include <QDBusConnection>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMenu>
 #include <QScreen>
 #include <QThread>
@@ -116,6 +118,7 @@ ShellRouting::ShellRouting(RoutingHost& host)
       launcher_(std::make_unique<SystemLauncher>()),
       skin_receiver_(std::make_unique<SkinReceiver>(*this)) {
   ObserverImpl::Instance().AddReceiver(skin_receiver_.get());
+  host_.Window().installEventFilter(this);
   monitor_size_ = [this] {
     QScreen* screen = host_.Window().screen();
     if (!screen) screen = QGuiApplication::primaryScreen();
@@ -141,6 +144,7 @@ ShellRouting::ShellRouting(RoutingHost& host)
 }
 
 ShellRouting::~ShellRouting() {
+  host_.Window().removeEventFilter(this);
   ObserverImpl::Instance().RemoveReceiver(skin_receiver_.get());
   if (sleep_signal_connected_) {
     QDBusConnection::systemBus().disconnect(
@@ -445,9 +449,34 @@ void ShellRouting::ApplyDisplayScale() {
   window.SetDPI(96);
   window.resize(kMainWidth, kMainHeight);
   window.SetDPI(dpi);
-  window.resize(kMainWidth * dpi / 96, kMainHeight * dpi / 96);
+  // Never smaller than what the content needs at this scale (longer texts of a language).
+  window.ensurePolished();  // style sheets set the sizes of the texts
+  if (window.layout()) window.layout()->activate();
+  const QSize want =
+      QSize(kMainWidth * dpi / 96, kMainHeight * dpi / 96).expandedTo(window.minimumSizeHint());
+  window.resize(want);
   window.CenterWindow();
+  KeepOnScreen();
   window.setVisible(shown);
+}
+
+void ShellRouting::KeepOnScreen() {
+  ui::WindowImplBase& window = host_.Window();
+  QScreen* screen = window.screen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  const QRect frame = window.frameGeometry();
+  QPoint at = frame.topLeft();
+  // As much of the window on the screen as fits, the caption always.
+  at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - frame.width())));
+  at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - frame.height())));
+  if (at != frame.topLeft()) window.move(window.pos() + (at - frame.topLeft()));
+}
+
+bool ShellRouting::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == &host_.Window() && event->type() == QEvent::Resize && host_.Window().isVisible())
+    KeepOnScreen();
+  return QObject::eventFilter(watched, event);
 }
 
 void ShellRouting::ToggleWindow() {

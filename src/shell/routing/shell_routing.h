@@ -141,12 +141,17 @@ class ShellRouting : public QObject {
   // logind's PrepareForSleep(bool start).
   void OnPrepareForSleep(bool start);
 
+ protected:
+  // Keeps the main window on its screen when its content makes it grow.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void Record(const RouteEvent& ev);
   bool HandleShellOwner(const RouteEvent& ev);
   void ShowTrayMenu();
   void OnLaunchResult(LaunchTarget target, LaunchResult result);
   void OnSkinChanged(const SkinChangedParam& param);
+  void KeepOnScreen();
 
   class SkinReceiver;
   RoutingHost& host_;
