@@ -24,6 +24,7 @@ std::vector<LanguageEntry> ReadLanguageTable(const QString& path) {
     entry.id = o.value(QStringLiteral("Language_ID")).toInt();
     entry.name = o.value(QStringLiteral("Language_name")).toString();
     entry.file = o.value(QStringLiteral("Language_file")).toString();
+    entry.text = o.value(QStringLiteral("Language_text")).toString();
     table.push_back(entry);
   }
   return table;

@@ -27,6 +27,7 @@ struct LanguageEntry {
   int id = 0;    // "Language_ID"
   QString name;  // "Language_name"
   QString file;  // "Language_file" (relative to the resource folder)
+  QString text;  // "Language_text": the language's name as the language list shows it
 };
 
 // Reads the language table; an unreadable or malformed file gives an empty list.

@@ -61,6 +61,11 @@ TEST(LanguageTable, ShippedTableHasTextsAndFiles) {
   EXPECT_EQ((*table)[0].text, "简体中文");
   EXPECT_EQ((*table)[1].id, 1033);
   EXPECT_EQ((*table)[1].text, "English");
+  // The windowing layer's reader (the settings window's list) sees the same names.
+  const auto listed = ui::ReadLanguageTable(QString::fromStdString(language_table_path().string()));
+  ASSERT_EQ(listed.size(), table->size());
+  EXPECT_EQ(listed[0].text, QStringLiteral("简体中文"));
+  EXPECT_EQ(listed[1].text, QStringLiteral("English"));
   for (const LanguageInfo& info : *table) {
     EXPECT_FALSE(
         ui::CResourceManager::Instance().ResolvePath(QString::fromStdString(info.file)).isEmpty());

@@ -72,7 +72,8 @@ void CSetWnd::InitWindow() {
   // Languages of DefaultData/Language.config, the current one selected silently.
   const std::vector<ui::LanguageEntry> languages = ui::ReadLanguageTable(
       QString::fromStdString((default_data_dir() / "Language.config").string()));
-  for (const ui::LanguageEntry& entry : languages) ui::AddItem(language_combo_, entry.name);
+  for (const ui::LanguageEntry& entry : languages)
+    ui::AddItem(language_combo_, entry.text.isEmpty() ? entry.name : entry.text);
   ui::SelectItem(language_combo_, language_index_, false);
 
   model_.init_last_check();
