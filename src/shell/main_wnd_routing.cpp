@@ -1,12 +1,13 @@
-// Default routing of the main window: takes nothing, so CMainWnd's basic behaviour applies.
+// The main window's routing hook: the shell's routing (routing/main_wnd_adapter.h).
 
 #include "shell/main_wnd_routing.h"
+
+#include "shell/routing/main_wnd_adapter.h"
 
 namespace zova::shell {
 
 std::unique_ptr<MainWndRouting> CreateMainWndRouting(CMainWnd& wnd) {
-  (void)wnd;
-  return std::make_unique<MainWndRouting>();
+  return CreateShellRouting(wnd);
 }
 
 }  // namespace zova::shell

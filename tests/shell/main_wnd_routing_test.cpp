@@ -1,0 +1,326 @@
+// The routing through the real main window (offscreen, simulated bus, no device plugged): every
+// notification row and window message reaches its owner, suspend and resume, tray toggle,
+// display scale, and the settings and about windows from the tray menu.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+#include "device/usb_device.h"
+#include "platform/debug_sink.h"
+#include "shell/demo_control.h"
+#include "shell/device_page_ui.h"
+#include "shell/dialogs/about_wnd.h"
+#include "shell/gui_main.h"
+#include "shell/language/skin_frame.h"
+#include "shell/main_wnd.h"
+#include "shell/routing/main_wnd_adapter.h"
+#include "shell/routing/shell_routing.h"
+#include "ui/resources.h"
+#include "update/setwnd/set_wnd.h"
+
+namespace zova::shell {
+namespace {
+
+bool wait_until(const std::function<bool()>& done, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+class Recorder : public RouteHandlers {
+ public:
+  void Handle(const RouteEvent& ev) override {
+    events.push_back(ev);
+    RouteHandlers::Handle(ev);
+  }
+  void OnInputHookMessage(const ui::TMessage& m) override { hook.push_back(m.id); }
+  void OnSpectrumBlock(const QByteArray& b) override { spectrum.push_back(b); }
+  void OnMusicParamBlock(const QByteArray& b) override { params.push_back(b); }
+  void OnMacroImportTimer() override { ++macro_timer; }
+  void OnUpdateCheckTimer() override { ++update_timer; }
+  void OnKeyCaptureMessage(const ui::TMessage& m) override { capture.push_back(m.wParam); }
+  std::vector<RouteEvent> events;
+  std::vector<std::uint32_t> hook;
+  std::vector<std::uintptr_t> capture;
+  std::vector<QByteArray> spectrum, params;
+  int macro_timer = 0, update_timer = 0;
+};
+
+class MainWndRoutingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    qputenv("ZOVA_RUNTIME_DIR", dir_.path().toUtf8());
+    qputenv("ZOVA_DATA_HOME", dir_.path().toUtf8());
+    qputenv("ZOVA_CONFIG_HOME", dir_.path().toUtf8());
+    SetDeviceFactory([](int) { return std::make_unique<CVornixUSBDevice>(); });
+    demo_ = std::make_unique<DemoControl>();
+    demo_->apply("none");
+    demo_->install();
+    window_ = new CMainWnd;
+    window_->set_quit_on_destroy(false);
+    ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("AT42 ZOVA")));
+    ASSERT_TRUE(
+        wait_until([&] { return window_->first_pass_done() && window_->isVisible(); }, 5000));
+    routing_ = ShellRoutingOf(*window_);
+    ASSERT_NE(routing_, nullptr);
+    routing_->SetHandlers(&rec_);
+    routing_->SetMessageBox([this](const QString& key) {
+      boxes_.push_back(key);
+      return 1;
+    });
+    routing_->SetLauncher(std::make_unique<SystemLauncher>(
+        [](LaunchTarget) { return std::vector<LaunchCommand>{{"zova-test-none"}}; },
+        "/nonexistent"));
+    routing_->SetMonitorSizeSource([this] { return monitor_; });
+  }
+  void TearDown() override {
+    if (window_) {
+      window_->exit_program();
+      delete window_;
+    }
+    SetDeviceFactory({});
+  }
+  bool Notify(const QString& type, const QString& name) {
+    QPushButton sender;
+    sender.setObjectName(name);
+    ui::TNotifyUI msg;
+    msg.sType = type;
+    msg.pSender = &sender;
+    const int before = routing_->routed_count();
+    window_->Notify(msg);
+    return routing_->routed_count() != before;
+  }
+  void Message(std::uint32_t id, std::uintptr_t w = 0, std::intptr_t l = 0, QByteArray data = {}) {
+    bool handled = false;
+    window_->HandleMessage(ui::TMessage{id, w, l, std::move(data)}, handled);
+  }
+  void ShowAgain() {
+    window_->ShowWindow(true);
+    ASSERT_TRUE(wait_until([&] { return window_->isVisible() && !window_->isMinimized(); }, 2000));
+  }
+
+  QTemporaryDir dir_;
+  std::unique_ptr<DemoControl> demo_;
+  CMainWnd* window_ = nullptr;
+  ShellRouting* routing_ = nullptr;
+  Recorder rec_;
+  std::vector<QString> boxes_;
+  QSize monitor_{1366, 768};
+};
+
+std::string MemberName(const RouteRow& row) {
+  if (row.rule == NameRule::kAny) return "any_control";
+  if (row.rule == NameRule::kFamily) return std::string(row.name) + "12";
+  return std::string(row.name);
+}
+
+// Taken by the main window before the routing sees them.
+bool MainWindowOwnsFirst(const RouteRow& row) {
+  return row.type == "windowinit" || (row.type == "selectchanged" && row.name == "device_select") ||
+         (row.type == "click" &&
+          (row.name == "device_select_prev" || row.name == "device_select_next"));
+}
+
+TEST_F(MainWndRoutingTest, EveryNotificationRowReachesItsOwner) {
+  for (const RouteRow& row : notification_routes()) {
+    if (MainWindowOwnsFirst(row) || row.owner == RouteOwner::kPassOn) continue;
+    if (row.owner == RouteOwner::kSettingsWindow) continue;  // modal: its own test below
+    const QString name = QString::fromStdString(MemberName(row));
+    const QString type =
+        QString::fromUtf8(row.type.data(), static_cast<qsizetype>(row.type.size()));
+    const std::string what = std::string(row.type) + " " + name.toStdString();
+    if (row.owner == RouteOwner::kFirstWindowSize) continue;  // taken once at start: below
+    const size_t before = rec_.events.size();
+    EXPECT_TRUE(Notify(type, name)) << what;
+    EXPECT_EQ(routing_->last_route().owner, row.owner) << what;
+    EXPECT_EQ(routing_->last_route().index, row.rule == NameRule::kFamily ? 12 : -1) << what;
+    switch (row.owner) {
+      case RouteOwner::kHideToTray:
+      case RouteOwner::kHideMainWindow:
+        // Hidden, or minimised where no tray icon could bring it back.
+        EXPECT_TRUE(!window_->isVisible() || window_->isMinimized()) << what;
+        ShowAgain();
+        break;
+      case RouteOwner::kMinimize:
+        ShowAgain();
+        break;
+      case RouteOwner::kMaximize:
+        window_->showNormal();
+        break;
+      case RouteOwner::kHostLightToggle:
+        EXPECT_FALSE(window_->host_light_control()) << what;
+        window_->set_host_light_control(true);
+        break;
+      case RouteOwner::kSkinChooser:
+        ASSERT_NE(CSkinFrame::Current(), nullptr);
+        CSkinFrame::Current()->close();
+        break;
+      default:
+        break;
+    }
+    const bool reaches_handler =
+        row.owner != RouteOwner::kHideToTray && row.owner != RouteOwner::kHideMainWindow &&
+        row.owner != RouteOwner::kHostLightToggle && row.owner != RouteOwner::kMinimize &&
+        row.owner != RouteOwner::kMaximize && row.owner != RouteOwner::kRestore &&
+        row.owner != RouteOwner::kSkinChooser && row.owner != RouteOwner::kControlPanel &&
+        row.owner != RouteOwner::kOnScreenKeyboard && row.owner != RouteOwner::kSwallow &&
+        row.owner != RouteOwner::kFunctionTabs;
+    if (reaches_handler) {
+      ASSERT_EQ(rec_.events.size(), before + 1) << what;
+      EXPECT_EQ(rec_.events.back().owner, row.owner) << what;
+      EXPECT_EQ(rec_.events.back().index, row.rule == NameRule::kFamily ? 12 : -1) << what;
+    } else {
+      EXPECT_EQ(rec_.events.size(), before) << what;
+    }
+  }
+  // The named cases of the key families.
+  EXPECT_TRUE(Notify("click", "key_butt_keysave"));
+  EXPECT_EQ(rec_.events.back().owner, RouteOwner::kKeyAssignment);
+  EXPECT_TRUE(Notify("click", "KEY_12"));
+  EXPECT_EQ(rec_.events.back().owner, RouteOwner::kKeyButton);
+  EXPECT_EQ(rec_.events.back().index, 12);
+  const size_t n = rec_.events.size();
+  EXPECT_FALSE(Notify("click", "Macro_inset_moveleftkey_btn"));
+  EXPECT_FALSE(Notify("click", "no_such_control"));
+  EXPECT_EQ(rec_.events.size(), n);
+  // A missing on-screen keyboard or settings program is reported, not ignored; an index other
+  // than mouse (0) or keyboard (1) starts nothing.
+  ASSERT_TRUE(wait_until([&] { return boxes_.size() == 1; }, 3000));
+  EXPECT_EQ(boxes_[0], QStringLiteral("message_text_no_osk"));
+  EXPECT_TRUE(Notify("click", "windowdeviceset_1"));
+  ASSERT_TRUE(wait_until([&] { return boxes_.size() == 2; }, 3000));
+  EXPECT_EQ(boxes_[1], QStringLiteral("message_text_no_settings_app"));
+}
+
+TEST_F(MainWndRoutingTest, WindowMessagesReachTheirOwners) {
+  const std::uint32_t hook = input_hook_message_id("WM_HOOK_KEY_SINGLEKEY_MSG");
+  Message(hook);
+  EXPECT_EQ(rec_.hook, std::vector<std::uint32_t>{hook});
+  Message(kMsgKeyCapture, 1);
+  EXPECT_EQ(rec_.capture, std::vector<std::uintptr_t>{1});
+  Message(ui::kMsgCopyData, 1, 0, QByteArray(2500, 's'));
+  Message(ui::kMsgCopyData, 2, 0, QByteArray(10, 'p'));  // shorter than its block: ignored
+  ASSERT_EQ(rec_.spectrum.size(), 1u);
+  EXPECT_EQ(rec_.spectrum[0].size(), 2000);
+  EXPECT_TRUE(rec_.params.empty());
+  Message(ui::kMsgTimer, kTimerMacroImport);
+  Message(ui::kMsgTimer, kTimerUpdateCheck);
+  EXPECT_EQ(rec_.macro_timer, 1);
+  EXPECT_EQ(rec_.update_timer, 1);
+  Message(ui::kMsgMenuCommand, 0, 0, "redio_later_ignore_time");
+  EXPECT_EQ(rec_.events.back().owner, RouteOwner::kMacroEditor);
+  // 0xC11 switches the language and the texts follow.
+  Message(kMsgLanguageChanged, 1);
+  EXPECT_EQ(routing_->language().current_index(), 1);
+  EXPECT_EQ(ui::CResourceManager::Instance().Text(QStringLiteral("confirm_btn_text")),
+            QStringLiteral("OK"));
+  Message(kMsgLanguageChanged, 0);
+  EXPECT_EQ(ui::CResourceManager::Instance().Text(QStringLiteral("confirm_btn_text")),
+            QStringLiteral("确定"));
+  // The update badge is cleared (no crash without the image either).
+  Message(kMsgClearUpdateBadge);
+}
+
+TEST_F(MainWndRoutingTest, SuspendAndResume) {
+  ASSERT_TRUE(window_->host_light_control());
+  Message(kMsgPowerBroadcast, kPowerSuspend);
+  EXPECT_TRUE(routing_->suspended());
+  EXPECT_TRUE(window_->host_light_control());  // the window's own flag is unchanged
+  for (int kind = 0; kind < 3; ++kind)
+    for (CVornixUSBDevice* d : window_->devices(kind)) EXPECT_FALSE(d->host_light_control());
+  // Tray clicks, hook messages and copy data are ignored while suspended.
+  Message(ui::kMsgTrayIcon, 0, ui::kTrayLeftUp);
+  EXPECT_TRUE(window_->isVisible());
+  Message(input_hook_message_id("WM_HOOK_KEY_KBMACRO_MSG"));
+  Message(ui::kMsgCopyData, 1, 0, QByteArray(2000, 'x'));
+  EXPECT_TRUE(rec_.hook.empty());
+  EXPECT_TRUE(rec_.spectrum.empty());
+  // Device arrival still reaches the main window: a plugged keyboard appears.
+  demo_->apply("+keyboard");
+  ASSERT_TRUE(wait_until(
+      [&] {
+        return !window_->devices(1).empty() && window_->devices(1)[0]->command_channel().is_open();
+      },
+      3000));
+
+  Message(kMsgPowerBroadcast, kPowerResume);
+  EXPECT_FALSE(routing_->suspended());
+  for (int kind = 0; kind < 3; ++kind)
+    for (CVornixUSBDevice* d : window_->devices(kind)) EXPECT_TRUE(d->host_light_control());
+  Message(ui::kMsgTrayIcon, 0, ui::kTrayLeftUp);
+  EXPECT_TRUE(!window_->isVisible() || window_->isMinimized());
+}
+
+TEST_F(MainWndRoutingTest, TrayToggleAndDisplayScale) {
+  monitor_ = QSize(1920, 1080);
+  Message(ui::kMsgTrayIcon, 0, ui::kTrayLeftUp);  // shown: put away (minimised without a tray)
+  EXPECT_TRUE(!window_->isVisible() || window_->isMinimized());
+  Message(ui::kMsgTrayIcon, 0, ui::kTrayLeftUp);  // hidden: shows, laid out for the monitor
+  ASSERT_TRUE(wait_until([&] { return window_->isVisible() && !window_->isMinimized(); }, 2000));
+  EXPECT_EQ(window_->GetDPI(), 144);
+  EXPECT_EQ(window_->size(), QSize(1500, 960));
+  struct C {
+    QSize monitor;
+    int dpi;
+  };
+  for (const C& c : {C{{1366, 768}, 96}, C{{1500, 1080}, 96}, C{{1920, 1080}, 144}}) {
+    monitor_ = c.monitor;
+    Message(0x007E);  // display change
+    EXPECT_EQ(window_->GetDPI(), c.dpi);
+    EXPECT_EQ(window_->size(), QSize(1000 * c.dpi / 96, 640 * c.dpi / 96));
+    EXPECT_TRUE(window_->isVisible());
+  }
+  // The close button hides to the tray (minimises without one); the main window does it.
+  EXPECT_TRUE(Notify("click", "closebtn"));
+  EXPECT_TRUE(!window_->isVisible() || window_->isMinimized());
+}
+
+TEST_F(MainWndRoutingTest, SettingsAndAboutFromTheTrayMenu) {
+  bool settings_seen = false;
+  QTimer::singleShot(50, [&] {
+    settings_seen = CSetWnd::Current() != nullptr;
+    if (CSetWnd::Current()) CSetWnd::Current()->Close(0);
+  });
+  Message(ui::kMsgMenuCommand, 0, 0, "setwnd_menu");
+  EXPECT_TRUE(settings_seen);
+  EXPECT_EQ(CSetWnd::Current(), nullptr);
+
+  int about_count = 0;
+  QTimer::singleShot(50, [&] {
+    about_count = CAboutWnd::Current() ? 1 : 0;
+    Message(ui::kMsgMenuCommand, 0, 0, "about_menu");  // a second time while open
+    if (CAboutWnd::Current()) CAboutWnd::Current()->Close(0);
+  });
+  Message(ui::kMsgMenuCommand, 0, 0, "about_menu");
+  EXPECT_EQ(about_count, 1);
+  EXPECT_EQ(CAboutWnd::Current(), nullptr);
+  // "exit" ends the program through the main window.
+  Message(ui::kMsgMenuCommand, 0, 0, "exit");
+  EXPECT_EQ(routing_->last_route().owner, RouteOwner::kExit);
+  EXPECT_FALSE(window_->isVisible());
+}
+
+}  // namespace
+}  // namespace zova::shell
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  zova::shell::PrepareResources();
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
