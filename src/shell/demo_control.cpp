@@ -22,8 +22,18 @@ void DemoControl::install() {
 }
 
 std::vector<std::string> DemoControl::command_names() {
-  return {"keyboard",   "keyboard-receiver", "keyboard-link", "mouse", "mouse-receiver",
-          "mouse-link", "mousepad",          "headset",       "none",  "all"};
+  return {"keyboard",   "keyboard-receiver", "keyboard-link", "mouse",       "mouse-receiver",
+          "mouse-link", "mousepad",          "headset",       "none",        "all",
+          "show-mouse", "show-keyboard",     "show-mousepad", "show-headset"};
+}
+
+int DemoControl::shown_kind_row(const std::string& command) {
+  // Rows of the device-kind table: mouse, keyboard, mouse pad, headset.
+  const char* names[] = {"show-mouse", "show-keyboard", "show-mousepad", "show-headset"};
+  for (int row = 0; row < 4; ++row) {
+    if (command == names[row]) return row;
+  }
+  return -1;
 }
 
 bool DemoControl::set_plugged(sim::SimDevice& device, bool receiver, int want) {

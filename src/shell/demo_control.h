@@ -8,6 +8,7 @@
 //   keyboard-link     the keyboard's radio link        mouse / mouse-receiver / mouse-link
 //   mousepad          the mouse pad                    headset             the headset
 //   none              everything out                   all                 the demo set again
+//   show-keyboard, show-mouse, show-mousepad, show-headset: select that device's tab
 
 #include <memory>
 #include <string>
@@ -30,6 +31,8 @@ class DemoControl {
   // Applies one command; returns what it did, or an empty text for an unknown command.
   std::string apply(const std::string& command);
   static std::vector<std::string> command_names();
+  // The device-kind row a "show-NAME" command selects, or -1 for any other command.
+  static int shown_kind_row(const std::string& command);
 
   sim::SimBus& bus() { return *bus_; }
   sim::SimDevice& keyboard() { return keyboard_; }

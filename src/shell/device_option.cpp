@@ -189,7 +189,8 @@ void CDeviceOptionUI::on_status_poll() {
 
 void CDeviceOptionUI::on_link_watch() {
   CVornixUSBDevice* d = device();
-  if (!d || !in_24g_mode()) return;
+  // Only while the receiver is attached: a lost device keeps its tab hidden.
+  if (!d || !in_24g_mode() || !channel_open()) return;
   const bool linked = d->link_check() == 1;
   if (linked && !shown_) {
     send_link(true);
@@ -197,7 +198,7 @@ void CDeviceOptionUI::on_link_watch() {
   } else if (!linked && shown_) {
     send_link(false);
   }
-  if (in_24g_mode()) start_timer(kTimerLinkWatch, 3000);
+  if (in_24g_mode() && channel_open()) start_timer(kTimerLinkWatch, 3000);
 }
 
 }  // namespace zova::shell

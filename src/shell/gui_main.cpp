@@ -59,6 +59,10 @@ int run_gui(const CliArgs& args, int argc, char** argv) {
     if (message.name == kDemoPlugMessage) {
       if (!demo) return;
       const std::string command(message.data.begin(), message.data.end());
+      if (const int row = DemoControl::shown_kind_row(command); row >= 0) {
+        window->select_kind(row);
+        return;
+      }
       const std::string done = demo->apply(command);
       debug_line(done.empty() ? "unknown demo command " + command : "demo: " + done);
       return;

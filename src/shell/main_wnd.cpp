@@ -595,6 +595,8 @@ void CMainWnd::update_tab_row() {
     }
     ui::SelectItem(device_switch_, 0, false);
     ui::SelectItem(power_switch_, 0, false);
+    // No device: no power display either (the overlay covers only the page).
+    if (power_switch_) power_switch_->setVisible(false);
   } else {
     refresh_overlay();
   }
@@ -668,6 +670,17 @@ void CMainWnd::select_next() {
       return;
     }
   }
+}
+
+bool CMainWnd::select_kind(int kind_row) {
+  for (size_t i = 0; i < tabs_.size(); ++i) {
+    CVornixUSBDevice* d = tabs_[i]->device();
+    if (d && d->selector_index() == kind_row && tabs_[i]->shown()) {
+      show_tab(static_cast<int>(i), true, true);
+      return true;
+    }
+  }
+  return false;
 }
 
 void CMainWnd::on_link_changed(int selector_index, bool linked) {

@@ -103,6 +103,8 @@ class CMainWnd : public ui::WindowImplBase {
   void hide_tab(int index);
   void select_prev();
   void select_next();
+  // Selects the tab of a device-kind row when it is shown; false otherwise.
+  bool select_kind(int kind_row);
   // (first visible tab or -1, number of visible tabs)
   std::pair<int, int> count_visible() const;
   // The wired/2.4G switch of the keyboard or mouse whose wired row is `row`.

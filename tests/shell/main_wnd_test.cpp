@@ -301,6 +301,22 @@ TEST_F(MainWndTest, ReceiverWithoutLinkedDeviceKeepsTheTabHiddenAndRetries) {
   ASSERT_TRUE(wait_until([&] { return Shown(kKeyboard) && device->opened.load() == 1; }, 4000));
 }
 
+TEST_F(MainWndTest, LostReceiverKeepsItsTabHiddenWhileTheLinkWatchRuns) {
+  // The plain device object answers every link check with "linked", as before the device
+  // classes take over: the link watch must stop with the receiver, not show the tab again.
+  SetDeviceFactory({});
+  Start();
+  demo_->apply("+keyboard-receiver");
+  ASSERT_TRUE(wait_until([&] { return Shown(kKeyboard); }, 3000));
+  ASSERT_TRUE(wait_until([&] { return Tab(kKeyboard)->timer_running(kTimerLinkWatch); }, 1000));
+  demo_->apply("-keyboard-receiver");
+  ASSERT_TRUE(wait_until([&] { return !Shown(kKeyboard); }, 2000));
+  pump(3500);
+  EXPECT_FALSE(Shown(kKeyboard));
+  EXPECT_TRUE(window_->overlay_visible());
+  EXPECT_FALSE(window_->FindControl(QStringLiteral("device_power_switch"))->isVisible());
+}
+
 TEST_F(MainWndTest, NotificationInterfaceBeforeCommandInterfaceMakesNoSecondPage) {
   Start();
   // The notification collection (col03) is listed before the command collection (col04).
@@ -326,7 +342,7 @@ TEST_F(MainWndTest, SecondIdenticalKeyboardIsIgnored) {
   sim::SimDevice second = sim::make_sim_keyboard();
   ASSERT_TRUE(demo_->bus().plug("keyboard2-if1", second.wired));
   clear_debug_lines();
-  pump(500);
+  zova::shell::pump(500);
   EXPECT_FALSE(has_line("添加一个键盘设备"));
   EXPECT_EQ(window_->tabs().size(), 3u);
   EXPECT_EQ(window_->device_table().row(0).device_path, path);
@@ -436,11 +452,11 @@ TEST_F(MainWndTest, DeviceListQueryIsAnsweredToThePeerTitledRiduRozo) {
   endpoint.set_handler([this](const LocalMessage& m) { window_->deliver_local_message(m); });
   Peer other;
   ASSERT_TRUE(other.Connect(path, "SomeoneElse"));
-  pump(100);
+  zova::shell::pump(100);
   Start(&endpoint);
   Peer peer;
   ASSERT_TRUE(peer.Connect(path, kDeviceListPeerTitle));
-  pump(100);
+  zova::shell::pump(100);
   peer.Send({kDeviceListQueryMessage, 0, 0, {}});
   ASSERT_TRUE(wait_until(
       [&] {
@@ -479,7 +495,7 @@ TEST_F(MainWndTest, MessagesOfOtherProgramsAreLimitedToTheKnownNames) {
   // An unknown name and an input-hook name change nothing.
   window_->deliver_local_message({"SOMETHING_ELSE", 0, 1, {}});
   window_->deliver_local_message({"WM_HOOK_KEY_SINGLEKEY_MSG", 0, 1, {}});
-  pump(100);
+  zova::shell::pump(100);
   EXPECT_FALSE(window_->isVisible());
   // The software identifier of a second start shows the window.
   clear_debug_lines();
