@@ -212,6 +212,16 @@ TEST(Routing, NamedCasesThroughTheDispatch) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "timer"), 0);
 }
 
+TEST(Routing, KeyCaptureStartsOnFocusAndStops) {
+  Fixture f;
+  EXPECT_TRUE(f.Notify("setfocus", "keyset_keyboard_text_edit"));
+  ASSERT_FALSE(f.rec.events.empty());
+  EXPECT_EQ(f.rec.events.back().owner, RouteOwner::kKeyCaptureStart);
+  EXPECT_EQ(f.rec.capture, std::vector<std::uintptr_t>{1});  // message 1054 with wParam 1
+  f.routing.StopKeyCapture();
+  EXPECT_EQ(f.rec.capture, (std::vector<std::uintptr_t>{1, 0}));
+}
+
 TEST(Routing, SuspendDropsEventsUntilResume) {
   Fixture f;
   const std::uint32_t hook = input_hook_message_id("WM_HOOK_KEY_KBMACRO_MSG");

@@ -47,6 +47,7 @@ class ShellMainWndRouting : public MainWndRouting {
     if (CSetWnd* set = CSetWnd::Current())
       set->PostMessage(kMsgUpdateNotice, msg.wParam, msg.lParam);
   }
+  void stop_key_capture(CMainWnd&) override { routing_.StopKeyCapture(); }
   ShellRouting& routing() { return routing_; }
 
  private:

@@ -204,6 +204,10 @@ void ShellRouting::OnDestroy() {
   if (tray_menu_) tray_menu_->close();
 }
 
+void ShellRouting::StopKeyCapture() {
+  host_.Window().SendMessage(kMsgKeyCapture, 0);
+}
+
 void ShellRouting::CloseSecondaryWindows() {
   if (CSetWnd* set = CSetWnd::Current()) set->Close(0);
   if (CAboutWnd* about = CAboutWnd::Current()) about->Close(0);
@@ -281,6 +285,11 @@ bool ShellRouting::HandleShellOwner(const RouteEvent& ev) {
       });
       return true;
     }
+    case RouteOwner::kKeyCaptureStart:
+      // The key editor's edit took the focus: key capture starts through the input hook.
+      handlers_->Handle(ev);
+      window.SendMessage(kMsgKeyCapture, 1);
+      return true;
     case RouteOwner::kOnScreenKeyboard: {
       QPointer<ShellRouting> self(this);
       launcher_->Launch(LaunchTarget::kOnScreenKeyboard, [self](LaunchTarget t, LaunchResult r) {

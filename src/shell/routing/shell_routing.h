@@ -111,6 +111,8 @@ class ShellRouting : public QObject {
   void OnWindowInit();
   void OnDestroy();
   void CloseSecondaryWindows();
+  // Stops key capture of the input hook (message 1054 with wParam 0).
+  void StopKeyCapture();
 
   // Owners of other features (default: the no-op hooks). Not owned.
   void SetHandlers(RouteHandlers* handlers);
