@@ -238,6 +238,13 @@ std::intptr_t CMainWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
     case ui::kMsgDestroy:
       on_destroy();
       return 0;
+    case ui::kMsgClose:
+      // The exit closes the window for good; any other close is offered to the routing.
+      if (exiting_) {
+        handled = false;
+        return 0;
+      }
+      break;
     case kMsgDeviceArrived:
       device_arrived(static_cast<int>(msg.wParam));
       return 0;
@@ -264,7 +271,6 @@ std::intptr_t CMainWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
 bool CMainWnd::fallback_message(const ui::TMessage& msg) {
   switch (msg.id) {
     case ui::kMsgClose:
-      if (exiting_) return false;  // the exit closes the window for good
       close_to_tray();
       return true;
     case ui::kMsgActivate:
@@ -327,16 +333,14 @@ void CMainWnd::deliver_local_message(const LocalMessage& message) {
                            static_cast<qsizetype>(message.data.size())));
     return;
   }
-  // Only names this program registered; anything else (and the input-hook messages, which the
-  // endpoint already refuses) is dropped.
-  if (is_input_hook_message(message.name)) return;
-  const uint32_t id = RegisterWindowMessage(message.name);
-  if (RegisteredMessageName(id).empty()) return;
+  // Only the names other programs may send us; anything else (and the input-hook messages,
+  // which the endpoint already refuses) is dropped before it takes a number.
   static const char* kAccepted[] = {kSoftwareIdentifierMessage, kUpdateNoticeMessage,
                                     kLightingControlMessage, kDeviceListQueryMessage};
   bool known = false;
   for (const char* accepted : kAccepted) known = known || message.name == accepted;
   if (!known) return;
+  const uint32_t id = RegisterWindowMessage(message.name);
   PostMessage(id, static_cast<std::uintptr_t>(message.wparam),
               static_cast<std::intptr_t>(message.lparam),
               QByteArray(reinterpret_cast<const char*>(message.data.data()),
@@ -444,10 +448,10 @@ void CMainWnd::on_destroy() {
   tray_.DeleteTrayIcon();
   debug_line("退出测试");
   hide();
+  routing_->on_destroy(*this);
   SetStopping(true);
   stop_workers();
   SetStopping(true);
-  routing_->on_destroy(*this);
   if (quit_on_destroy_) QApplication::quit();
 }
 

@@ -22,6 +22,7 @@
 
 #include "device/catalogue.h"
 #include "device/command_report.h"
+#include "device/hid/hid_backend.h"
 #include "device/usb_device.h"
 #include "platform/debug_sink.h"
 #include "platform/instance_lock.h"
@@ -378,6 +379,45 @@ TEST_F(MainWndTest, CommandInterfaceThatCannotOpenGivesItsRowBack) {
   // The real pad is then taken by discovery.
   demo_->apply("+mousepad");
   ASSERT_TRUE(wait_until([&] { return Shown(kMousePad); }, 2000));
+}
+
+// A machine where one of our interfaces is there but may not be opened (no udev rule yet).
+class DeniedBackend : public HidBackend {
+ public:
+  bool owns(std::string_view path) const override { return path.rfind("denied:", 0) == 0; }
+  bool enumerate(std::vector<std::string>& paths) override {
+    paths.push_back("denied:0#vid_320f&pid_1004&mi_01&col04");
+    return true;
+  }
+  std::unique_ptr<HidConnection> open(std::string_view, bool, bool, bool,
+                                      HidOpenError& error) override {
+    ++opens;
+    error = HidOpenError::permission_denied;
+    return nullptr;
+  }
+  std::atomic<int> opens{0};
+};
+
+TEST_F(MainWndTest, MissingPermissionIsToldOnceAndShownInTheOverlay) {
+  auto denied = std::make_shared<DeniedBackend>();
+  set_hid_backends({std::shared_ptr<HidBackend>(&demo_->bus(), [](HidBackend*) {}), denied});
+  Start();
+  QWidget* hint = window_->FindControl(QStringLiteral("nodevice_permission_text"));
+  ASSERT_NE(hint, nullptr);
+  ASSERT_TRUE(wait_until([&] { return window_->permission_problem() && hint->isVisible(); }, 2000));
+  EXPECT_TRUE(window_->overlay_visible());
+  // Tried again on later passes, told once.
+  const int opens = denied->opens.load();
+  ASSERT_TRUE(wait_until([&] { return denied->opens.load() > opens + 2; }, 2000));
+  int told = 0;
+  for (const std::string& line : debug_lines())
+    told += line.find("install the udev rules") != std::string::npos &&
+            line.rfind("no permission", 0) == 0;
+  EXPECT_EQ(told, 1);
+  // A device that can be opened still comes up beside it.
+  demo_->apply("+keyboard");
+  ASSERT_TRUE(wait_until([&] { return Shown(kKeyboard); }, 2000));
+  EXPECT_FALSE(window_->overlay_visible());
 }
 
 TEST_F(MainWndTest, DeviceMessagesAreAcceptedAndTheFirstUseFlagRefreshesTheOverlay) {
