@@ -1,6 +1,10 @@
 #include "shell/gui_main.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QSocketNotifier>
 #include <csignal>
 #include <memory>
 
@@ -16,6 +20,19 @@
 #include "ui/resources.h"
 
 namespace zova::shell {
+
+namespace {
+
+// SIGTERM and SIGINT (logout, Ctrl+C) end the program as the tray menu's exit does: the handler
+// only writes a byte; the user-interface thread reads it and closes the window.
+int g_signal_pipe[2] = {-1, -1};
+
+void on_stop_signal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = ::write(g_signal_pipe[1], &byte, 1);
+}
+
+}  // namespace
 
 bool PrepareResources() {
   ui::CResourceManager& resources = ui::CResourceManager::Instance();
@@ -75,7 +92,26 @@ int run_gui(const CliArgs& args, int argc, char** argv) {
     return 0;
   }
   window->CenterWindow();
+  std::unique_ptr<QSocketNotifier> stop_notifier;
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signal_pipe) == 0) {
+    stop_notifier = std::make_unique<QSocketNotifier>(g_signal_pipe[0], QSocketNotifier::Read);
+    QObject::connect(stop_notifier.get(), &QSocketNotifier::activated, window, [window] {
+      char byte = 0;
+      [[maybe_unused]] const ssize_t n = ::read(g_signal_pipe[0], &byte, 1);
+      debug_line("stop signal: exiting");
+      window->exit_program();
+    });
+    struct sigaction action = {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+  }
   app.exec();
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
+  stop_notifier.reset();
   endpoint.set_handler({});
   delete window;
   return 0;
