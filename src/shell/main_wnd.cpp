@@ -775,8 +775,9 @@ void CMainWnd::device_arrived(int row) {
   const HidCatalogueRecord& p = hid_catalogue()[static_cast<size_t>(primary)];
   const int kind_row = find_kind_row(p.vendor_id, p.product_id, p.type, kRolePrimary);
   if (!tab_for_row(row) && kind_row >= 0) create_page(kind_row, record.role);
-  attach(row);
-  reveal();
+  // An interface that cannot be opened comes back at every pass until it can: it does not bring
+  // the window to the front each time.
+  if (attach(row)) reveal();
 }
 
 bool CMainWnd::open_command_interface(CVornixUSBDevice* device, int row,
@@ -807,26 +808,23 @@ bool CMainWnd::open_command_interface(CVornixUSBDevice* device, int row,
   return false;
 }
 
-void CMainWnd::attach(int row) {
+bool CMainWnd::attach(int row) {
   const HidCatalogueRecord record = table_.row(row);
   CDeviceOptionUI* tab = tab_for_row(row);
   CVornixUSBDevice* device = tab ? tab->device() : nullptr;
-  if (!device) return;
+  if (!device) return true;
   if (record.role == kRoleSecondary) {
     if (!device->open_notification_interface(record.type, record.device_path)) {
       debug_line("cannot open the notification interface " + record.device_path);
     }
-    return;
+    return true;
   }
-  if (record.switchable) {
-    attach_switchable(row, record);
-    return;
-  }
+  if (record.switchable) return attach_switchable(row, record);
   CCommandChannel& channel = device->command_channel();
   if (!channel.is_open()) {
     if (!open_command_interface(device, row, record, false)) {
       refresh_overlay();
-      return;
+      return false;
     }
     channel.set_open(true);
     device->set_catalogue_record(record);
@@ -835,9 +833,10 @@ void CMainWnd::attach(int row) {
   (void)first;
   show_tab(tab_index(tab), true, count == 0);
   tab->start_timer(kTimerConnect, 500);
+  return true;
 }
 
-void CMainWnd::attach_switchable(int row, const HidCatalogueRecord& record) {
+bool CMainWnd::attach_switchable(int row, const HidCatalogueRecord& record) {
   CDeviceOptionUI* tab = tab_for_row(row);
   CVornixUSBDevice* device = tab->device();
   const bool receiver = is_receiver_type(record.type);
@@ -845,13 +844,13 @@ void CMainWnd::attach_switchable(int row, const HidCatalogueRecord& record) {
   if (partner.present && !partner.device_path.empty() && partner.partner == row) {
     // Already attached through the other connection: a cable takes over from the receiver.
     if (!receiver) switch_connection(row, record.role);
-    return;
+    return true;
   }
   CCommandChannel& channel = device->command_channel();
   if (!channel.is_open()) {
     if (!open_command_interface(device, row, record, receiver)) {
       refresh_overlay();
-      return;
+      return false;
     }
     channel.set_open(true);
     channel.set_mode(receiver ? 2 : 1);
@@ -863,6 +862,7 @@ void CMainWnd::attach_switchable(int row, const HidCatalogueRecord& record) {
     show_tab(tab_index(tab), true, count == 0);
   }
   tab->start_timer(kTimerConnect, 500);
+  return true;
 }
 
 void CMainWnd::device_lost(int row) {

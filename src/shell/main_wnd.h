@@ -138,8 +138,9 @@ class CMainWnd : public ui::WindowImplBase {
   void fallback_notify(ui::TNotifyUI& msg);
   bool fallback_message(const ui::TMessage& msg);
   void start_discovery();
-  void attach(int row);
-  void attach_switchable(int row, const HidCatalogueRecord& record);
+  // False when the row's command interface could not be opened (the row was given back).
+  bool attach(int row);
+  bool attach_switchable(int row, const HidCatalogueRecord& record);
   // Opens the row's command interface into the device's channel; false when it cannot.
   bool open_command_interface(CVornixUSBDevice* device, int row, const HidCatalogueRecord& record,
                               bool receiver);

@@ -365,12 +365,14 @@ TEST_F(MainWndTest, CommandInterfaceThatCannotOpenGivesItsRowBack) {
   const int row = table.claim(id, "sim:gone#vid_320f&pid_1004&mi_01&col04");
   ASSERT_EQ(row, 8);
   clear_debug_lines();
+  window_->hide();
   window_->device_arrived(row);
   window_->device_arrived(row == 8 ? table.claim(id, "sim:gone#vid_320f&pid_1004&mi_01&col04")
                                    : -1);
   EXPECT_EQ(table.row(row).present, 0);
   EXPECT_TRUE(table.row(row).device_path.empty());
   EXPECT_FALSE(Shown(kMousePad));
+  EXPECT_FALSE(window_->isVisible());  // not brought to the front for a failed attach
   // Told once, not at every retry.
   int told = 0;
   for (const std::string& line : debug_lines())
