@@ -21,6 +21,7 @@
 #include "shell/gui_main.h"
 #include "shell/language/skin_frame.h"
 #include "shell/main_wnd.h"
+#include "shell/registered_messages.h"
 #include "shell/routing/main_wnd_adapter.h"
 #include "shell/routing/shell_routing.h"
 #include "ui/resources.h"
@@ -210,6 +211,16 @@ TEST_F(MainWndRoutingTest, WindowMessagesReachTheirOwners) {
   const std::uint32_t hook = input_hook_message_id("WM_HOOK_KEY_SINGLEKEY_MSG");
   Message(hook);
   EXPECT_EQ(rec_.hook, std::vector<std::uint32_t>{hook});
+  // Under the number registered for its name, as the input hook posts it.
+  const std::uint32_t registered = RegisterWindowMessage("WM_HOOK_KEY_MSMACRO_MSG");
+  ASSERT_NE(registered, 0u);
+  Message(registered, 0x0201, 0);
+  ASSERT_EQ(rec_.hook.size(), 2u);
+  EXPECT_EQ(rec_.hook[1], registered);
+  Message(RegisterWindowMessage("Game_Start"), 1, 3);
+  EXPECT_EQ(rec_.hook.size(), 3u);
+  Message(RegisterWindowMessage("ZOVA_TEST_SOME_OTHER_MSG"));  // not one of them
+  EXPECT_EQ(rec_.hook.size(), 3u);
   Message(kMsgKeyCapture, 1);
   EXPECT_EQ(rec_.capture, std::vector<std::uintptr_t>{1});
   Message(ui::kMsgCopyData, 1, 0, QByteArray(2500, 's'));
@@ -246,6 +257,7 @@ TEST_F(MainWndRoutingTest, SuspendAndResume) {
   Message(ui::kMsgTrayIcon, 0, ui::kTrayLeftUp);
   EXPECT_TRUE(window_->isVisible());
   Message(input_hook_message_id("WM_HOOK_KEY_KBMACRO_MSG"));
+  Message(RegisterWindowMessage("WM_HOOK_KEY_KBMACRO_MSG"));
   Message(ui::kMsgCopyData, 1, 0, QByteArray(2000, 'x'));
   EXPECT_TRUE(rec_.hook.empty());
   EXPECT_TRUE(rec_.spectrum.empty());

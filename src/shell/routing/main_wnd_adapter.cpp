@@ -2,6 +2,7 @@
 
 #include "device/usb_device.h"
 #include "shell/main_wnd.h"
+#include "shell/registered_messages.h"
 #include "shell/routing/shell_routing.h"
 #include "update/setwnd/set_wnd.h"
 #include "update/update_check.h"
@@ -34,6 +35,7 @@ class ShellMainWndRouting : public MainWndRouting {
  public:
   explicit ShellMainWndRouting(CMainWnd& wnd) : host_(wnd), routing_(host_) {
     host_.routing = &routing_;
+    routing_.SetMessageNames(RegisteredMessageName);
   }
   void on_window_init(CMainWnd&) override { routing_.OnWindowInit(); }
   void on_destroy(CMainWnd&) override { routing_.OnDestroy(); }

@@ -321,6 +321,11 @@ void ShellRouting::OnSkinChanged(const SkinChangedParam& param) {
 bool ShellRouting::RouteMessage(const ui::TMessage& msg, std::intptr_t& result) {
   result = 0;
   const MessageRow* row = route_message_id(msg.id);
+  if (!row && message_name_) {
+    // A registered message: the input-hook and game messages are known by name.
+    const std::uint32_t hook = input_hook_message_id(message_name_(msg.id));
+    if (hook != 0) row = route_message_id(hook);
+  }
   if (!row) return false;
   if (row->ignored_while_suspended && suspended_) return true;  // dropped while suspended
   ui::WindowImplBase& window = host_.Window();

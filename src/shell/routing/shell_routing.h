@@ -131,6 +131,11 @@ class ShellRouting : public QObject {
   void SetMonitorSizeSource(std::function<QSize()> source) { monitor_size_ = std::move(source); }
   void SetMessageBox(std::function<int(const QString& key)> box) { message_box_ = std::move(box); }
   void SetLauncher(std::unique_ptr<SystemLauncher> launcher);
+  // The name of a registered message number (empty for others): the input-hook and game
+  // messages arrive under the numbers the process registered for their names.
+  void SetMessageNames(std::function<std::string(std::uint32_t)> name_of) {
+    message_name_ = std::move(name_of);
+  }
 
   // Display scale: 144 or 96 by the size of the window's monitor, window 1000 x 640 at 96.
   void ApplyDisplayScale();
@@ -164,6 +169,7 @@ class ShellRouting : public QObject {
   std::unique_ptr<SkinReceiver> skin_receiver_;
   std::function<QSize()> monitor_size_;
   std::function<int(const QString&)> message_box_;
+  std::function<std::string(std::uint32_t)> message_name_;
   QPointer<QMenu> tray_menu_;
   RouteEvent last_;
   int routed_ = 0;
