@@ -5,6 +5,7 @@
 
 #include "shell/device_option.h"
 #include "shell/device_power.h"
+#include "store/ui/device_profile_ui.h"
 #include "ui/controls.h"
 #include "ui/window.h"
 #include "widgets/control_math.h"
@@ -60,6 +61,18 @@ CDevicePageUI::CDevicePageUI(int kind, QWidget* parent)
 CDevicePageUI::~CDevicePageUI() {
   tear_down();
   device_->set_page(nullptr);
+}
+
+void CDevicePageUI::init_profile_area(const std::filesystem::path& folder, int device_type,
+                                      const std::filesystem::path& default_document) {
+  auto* area = findChild<CDeviceProfileUI*>();
+  if (!area) return;
+  area->SetOptionTabScope(this);
+  area->SetActiveProfileChanged([this](const ProfileChange&) {
+    device_->load_current_profile();
+    device_->apply_profile_to_page();
+  });
+  area->Init(folder, device_type, default_document);
 }
 
 void CDevicePageUI::tear_down() {

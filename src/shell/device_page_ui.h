@@ -10,6 +10,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -51,6 +52,10 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   CMpDevicePowerUI* power() const { return power_; }
   // Stops the device's threads and closes its interfaces (shutdown).
   void tear_down();
+  // Loads the kind's profile list into the page's profile area (when the layout has one); a
+  // change of the active profile makes the device load and apply it.
+  void init_profile_area(const std::filesystem::path& folder, int device_type,
+                         const std::filesystem::path& default_document);
 
   // IDevicePage
   bool select_panel_buttons(std::vector<Button>& buttons) override;

@@ -13,6 +13,7 @@
 #include "device/usb_device.h"
 #include "platform/debug_sink.h"
 #include "platform/message_endpoint.h"
+#include "platform/paths.h"
 #include "shell/device_option.h"
 #include "shell/device_page_ui.h"
 #include "shell/device_power.h"
@@ -20,6 +21,8 @@
 #include "shell/main_wnd_messages.h"
 #include "shell/program_messages.h"
 #include "shell/registered_messages.h"
+#include "shell/routing/main_wnd_adapter.h"
+#include "store/ui/device_profile_ui.h"
 #include "ui/builder.h"
 #include "ui/controls.h"
 #include "ui/resources.h"
@@ -93,6 +96,7 @@ void RegisterShellControls() {
   widgets::RegisterControls();
   Regist<CDeviceOptionUI>("CDeviceOptionUI");
   Regist<CMpDevicePowerUI>("CMpDevicePowerUI");
+  RegisterDeviceProfileControl();
 }
 
 // ====================================================================== construction
@@ -384,6 +388,7 @@ void CMainWnd::on_window_init() {
   hide();
   start_discovery();
   routing_->on_window_init(*this);
+  if (ShellRouting* routing = ShellRoutingOf(*this)) routing->SetHandlers(&page_handlers_);
 }
 
 void CMainWnd::start_discovery() {
@@ -539,6 +544,8 @@ bool CMainWnd::create_page(int kind_row, int role) {
   AttachControl(page);
   device->set_power_status(page_row.power_status != 0);
   device->build_page();
+  page->init_profile_area(user_data_dir(kind.kind_name), kind.type,
+                          default_data_dir() / (std::string(kind.kind_name) + ".Json"));
   devices_[static_cast<size_t>(kind_row)].push_back(device);
 
   ui::AddChild(select_layout_, tab);

@@ -25,6 +25,7 @@
 #include "platform/worker.h"
 #include "shell/discovery/device_table.h"
 #include "shell/main_wnd_routing.h"
+#include "shell/page_route_handlers.h"
 #include "ui/tray_menu.h"
 #include "ui/window.h"
 
@@ -156,6 +157,7 @@ class CMainWnd : public ui::WindowImplBase {
 
   DeviceTable table_;
   std::unique_ptr<MainWndRouting> routing_;
+  PageRouteHandlers page_handlers_;
   std::array<std::vector<CVornixUSBDevice*>, kDeviceKindRows> devices_;
   std::vector<CDeviceOptionUI*> tabs_;
   std::vector<CMpDevicePowerUI*> power_controls_;
