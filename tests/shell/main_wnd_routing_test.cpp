@@ -5,10 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -21,6 +18,7 @@
 #include "shell/gui_main.h"
 #include "shell/language/skin_frame.h"
 #include "shell/main_wnd.h"
+#include "shell/main_wnd_fixture.h"
 #include "shell/registered_messages.h"
 #include "shell/routing/main_wnd_adapter.h"
 #include "shell/routing/shell_routing.h"
@@ -29,17 +27,6 @@
 
 namespace zova::shell {
 namespace {
-
-bool wait_until(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(2);
-  }
-  return true;
-}
 
 class Recorder : public RouteHandlers {
  public:
@@ -60,22 +47,11 @@ class Recorder : public RouteHandlers {
   int macro_timer = 0, update_timer = 0;
 };
 
-class MainWndRoutingTest : public ::testing::Test {
+class MainWndRoutingTest : public MainWndFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    qputenv("ZOVA_RUNTIME_DIR", dir_.path().toUtf8());
-    qputenv("ZOVA_DATA_HOME", dir_.path().toUtf8());
-    qputenv("ZOVA_CONFIG_HOME", dir_.path().toUtf8());
-    SetDeviceFactory([](int) { return std::make_unique<CVornixUSBDevice>(); });
-    demo_ = std::make_unique<DemoControl>();
-    demo_->apply("none");
-    demo_->install();
-    window_ = new CMainWnd;
-    window_->set_quit_on_destroy(false);
-    ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("AT42 ZOVA")));
-    ASSERT_TRUE(
-        wait_until([&] { return window_->first_pass_done() && window_->isVisible(); }, 5000));
+    Prepare([](int) { return std::make_unique<CVornixUSBDevice>(); });
+    Start();
     routing_ = ShellRoutingOf(*window_);
     ASSERT_NE(routing_, nullptr);
     routing_->SetHandlers(&rec_);
@@ -87,13 +63,6 @@ class MainWndRoutingTest : public ::testing::Test {
         [](LaunchTarget) { return std::vector<LaunchCommand>{{"zova-test-none"}}; },
         "/nonexistent"));
     routing_->SetMonitorSizeSource([this] { return monitor_; });
-  }
-  void TearDown() override {
-    if (window_) {
-      window_->exit_program();
-      delete window_;
-    }
-    SetDeviceFactory({});
   }
   bool Notify(const QString& type, const QString& name) {
     QPushButton sender;
@@ -114,9 +83,6 @@ class MainWndRoutingTest : public ::testing::Test {
     ASSERT_TRUE(wait_until([&] { return window_->isVisible() && !window_->isMinimized(); }, 2000));
   }
 
-  QTemporaryDir dir_;
-  std::unique_ptr<DemoControl> demo_;
-  CMainWnd* window_ = nullptr;
   ShellRouting* routing_ = nullptr;
   Recorder rec_;
   std::vector<QString> boxes_;

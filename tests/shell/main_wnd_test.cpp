@@ -11,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -33,6 +32,7 @@
 #include "shell/device_page_ui.h"
 #include "shell/gui_main.h"
 #include "shell/instance.h"
+#include "shell/main_wnd_fixture.h"
 #include "shell/main_wnd_messages.h"
 #include "shell/program_messages.h"
 #include "shell/registered_messages.h"
@@ -62,21 +62,6 @@ class CountingDevice : public CVornixUSBDevice {
   std::atomic<int> link_checks{0};
 };
 
-bool wait_until(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(2);
-  }
-  return true;
-}
-
-void pump(int ms) {
-  wait_until([] { return false; }, ms);
-}
-
 bool has_line(const std::string& text) {
   const auto lines = debug_lines();
   return std::find(lines.begin(), lines.end(), text) != lines.end();
@@ -90,36 +75,11 @@ int count_command(const sim::DeviceFirmware& firmware, CommandCode code) {
   return n;
 }
 
-class MainWndTest : public ::testing::Test {
+class MainWndTest : public MainWndFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(runtime_.isValid());
-    qputenv("ZOVA_RUNTIME_DIR", runtime_.path().toUtf8());
-    qputenv("ZOVA_DATA_HOME", runtime_.path().toUtf8());
-    qputenv("ZOVA_CONFIG_HOME", runtime_.path().toUtf8());
     clear_debug_lines();
-    SetDeviceFactory([](int) { return std::make_unique<CountingDevice>(); });
-    demo_ = std::make_unique<DemoControl>();
-    demo_->apply("none");
-    demo_->install();
-  }
-
-  void TearDown() override {
-    if (window_) {
-      window_->exit_program();
-      delete window_;
-    }
-    SetDeviceFactory({});
-  }
-
-  // Builds and starts the window; returns once the first discovery pass revealed it.
-  void Start(MessageEndpoint* endpoint = nullptr) {
-    window_ = new CMainWnd;
-    window_->set_quit_on_destroy(false);
-    window_->set_endpoint(endpoint);
-    ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("AT42 ZOVA")));
-    ASSERT_TRUE(
-        wait_until([&] { return window_->first_pass_done() && window_->isVisible(); }, 5000));
+    Prepare([](int) { return std::make_unique<CountingDevice>(); });
   }
 
   CDeviceOptionUI* Tab(int kind_row) const {
@@ -138,10 +98,6 @@ class MainWndTest : public ::testing::Test {
   }
 
   static constexpr int kMouse = 0, kKeyboard = 1, kMousePad = 2, kHeadset = 3;
-
-  QTemporaryDir runtime_;
-  std::unique_ptr<DemoControl> demo_;
-  CMainWnd* window_ = nullptr;
 };
 
 TEST_F(MainWndTest, StartsWithNothingAndShowsTheOverlayAfterTheFirstPass) {

@@ -6,9 +6,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QTemporaryDir>
-#include <QThread>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -19,6 +16,7 @@
 #include "shell/device_page_ui.h"
 #include "shell/gui_main.h"
 #include "shell/main_wnd.h"
+#include "shell/main_wnd_fixture.h"
 #include "store/ui/device_profile_ui.h"
 #include "store/ui/profile_seams.h"
 #include "ui/resources.h"
@@ -44,38 +42,11 @@ class AlwaysConfirm : public IProfileMessageBox {
   std::vector<QString> keys;
 };
 
-bool wait_until(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(2);
-  }
-  return true;
-}
-
-class PageProfileAreaTest : public ::testing::Test {
+class PageProfileAreaTest : public MainWndFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    qputenv("ZOVA_RUNTIME_DIR", dir_.path().toUtf8());
-    qputenv("ZOVA_DATA_HOME", dir_.path().toUtf8());
-    qputenv("ZOVA_CONFIG_HOME", dir_.path().toUtf8());
-    SetDeviceFactory([](int) { return std::make_unique<ReloadCountingDevice>(); });
-    demo_ = std::make_unique<DemoControl>();
-    demo_->apply("none");
-    demo_->install();
-    window_ = new CMainWnd;
-    window_->set_quit_on_destroy(false);
-    ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("AT42 ZOVA")));
-    ASSERT_TRUE(
-        wait_until([&] { return window_->first_pass_done() && window_->isVisible(); }, 5000));
-  }
-  void TearDown() override {
-    window_->exit_program();
-    delete window_;
-    SetDeviceFactory({});
+    Prepare([](int) { return std::make_unique<ReloadCountingDevice>(); });
+    Start();
   }
 
   CDevicePageUI* KeyboardPage() const {
@@ -85,15 +56,11 @@ class PageProfileAreaTest : public ::testing::Test {
     }
     return nullptr;
   }
-
-  QTemporaryDir dir_;
-  std::unique_ptr<DemoControl> demo_;
-  CMainWnd* window_ = nullptr;
 };
 
 TEST_F(PageProfileAreaTest, EveryPageLoadsItsKindsProfileList) {
   for (const char* kind : {"keyboard", "mouse", "MousePad"}) {
-    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir_.path().toStdString()) /
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(runtime_.path().toStdString()) /
                                         "AT42 ZOVA" / kind / "ProfileList.ini"))
         << kind;
   }
