@@ -420,21 +420,6 @@ int choose_display_dpi(int monitor_width, int monitor_height) {
   return (monitor_width > 1500 && monitor_height > 960) ? 144 : 96;
 }
 
-bool is_supported_dpi(int dpi) {
-  switch (dpi) {
-    case 48:
-    case 72:
-    case 96:
-    case 120:
-    case 144:
-    case 168:
-    case 192:
-      return true;
-    default:
-      return false;
-  }
-}
-
 PanelEdge panel_edge(const ScreenRect& screen, const ScreenRect& panel) {
   const int pw = panel.right - panel.left;
   const int ph = panel.bottom - panel.top;

@@ -11,6 +11,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/display_dpi.h"
+
 namespace zova::shell {
 
 // Who handles an event. Owners whose feature lives elsewhere get a named hook in RouteHandlers.
@@ -171,8 +173,6 @@ CopyDataBlock classify_copy_data(std::uintptr_t kind, std::size_t data_size);
 
 // Display scale: 144 when the monitor is wider than 1500 and taller than 960 pixels, else 96.
 int choose_display_dpi(int monitor_width, int monitor_height);
-// One of 48, 72, 96, 120, 144, 168, 192.
-bool is_supported_dpi(int dpi);
 
 // Tray menu placement. Rectangles in screen pixels (right and bottom exclusive).
 struct ScreenRect {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "platform/debug_sink.h"
+#include "platform/display_dpi.h"
 #include "platform/paths.h"
 #include "platform/settings_store.h"
 #include "ui/builder.h"
@@ -215,18 +216,9 @@ void CSetWnd::StopWorkers() {
 }
 
 void CSetWnd::SetWndDPI(int dpi) {
-  switch (dpi) {
-    case 48:
-    case 72:
-    case 96:
-    case 120:
-    case 144:
-    case 168:
-    case 192:
-      break;
-    default:
-      debug_line("SET_WND DPI SET ERROR");
-      dpi = 96;
+  if (!is_supported_dpi(dpi)) {
+    debug_line("SET_WND DPI SET ERROR");
+    dpi = 96;
   }
   SetDPI(dpi);
 }
