@@ -95,8 +95,11 @@ TEST_F(LauncherTest, NothingInstalledIsReported) {
 }
 
 TEST_F(LauncherTest, OneOnScreenKeyboardAtATime) {
-  Script("zova-osk-t", 1);
-  SystemLauncher launcher([](LaunchTarget) { return std::vector<LaunchCommand>{{"zova-osk-t"}}; },
+  // Named after this process, so a keyboard left running by an earlier run of the test (it
+  // sleeps a second) is not taken for ours.
+  const std::string name = "osk-" + std::to_string(::getpid());
+  Script(name, 1);
+  SystemLauncher launcher([name](LaunchTarget) { return std::vector<LaunchCommand>{{name}}; },
                           (dir_ / "bin").string());
   EXPECT_EQ(launcher.LaunchNow(LaunchTarget::kOnScreenKeyboard), LaunchResult::kStarted);
   EXPECT_TRUE(launcher.OnScreenKeyboardRunning());
