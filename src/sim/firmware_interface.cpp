@@ -193,24 +193,30 @@ bool SimDevice::change_slot(SimCommandInterface& via, int slot, int second) cons
   return via.send_notification(code);
 }
 
-SimDevice make_sim_keyboard() {
+namespace {
+
+// A device that is reached by cable or through its 2.4G receiver, both on the same firmware.
+SimDevice make_switchable(const char* name, FirmwareImage image, uint16_t wired_product,
+                          uint16_t receiver_product) {
   SimDevice d;
-  d.name = "keyboard";
-  d.firmware = std::make_shared<DeviceFirmware>(keyboard_image());
-  d.wired = std::make_shared<SimCommandInterface>(control_interface_spec(0x5055), d.firmware);
+  d.name = name;
+  d.firmware = std::make_shared<DeviceFirmware>(std::move(image));
+  d.wired =
+      std::make_shared<SimCommandInterface>(control_interface_spec(wired_product), d.firmware);
   d.link = std::make_shared<ReceiverFirmware>(d.firmware);
-  d.receiver = std::make_shared<SimCommandInterface>(control_interface_spec(0x50EC), d.link);
+  d.receiver =
+      std::make_shared<SimCommandInterface>(control_interface_spec(receiver_product), d.link);
   return d;
 }
 
+}  // namespace
+
+SimDevice make_sim_keyboard() {
+  return make_switchable("keyboard", keyboard_image(), 0x5055, 0x50EC);
+}
+
 SimDevice make_sim_mouse() {
-  SimDevice d;
-  d.name = "mouse";
-  d.firmware = std::make_shared<DeviceFirmware>(mouse_image());
-  d.wired = std::make_shared<SimCommandInterface>(control_interface_spec(0x50EF), d.firmware);
-  d.link = std::make_shared<ReceiverFirmware>(d.firmware);
-  d.receiver = std::make_shared<SimCommandInterface>(control_interface_spec(0x221D), d.link);
-  return d;
+  return make_switchable("mouse", mouse_image(), 0x50EF, 0x221D);
 }
 
 SimDevice make_sim_mousepad() {

@@ -274,15 +274,7 @@ bool ShellRouting::HandleShellOwner(const RouteEvent& ev) {
       if (ev.index != 0 && ev.index != 1) return true;
       const LaunchTarget target =
           ev.index == 0 ? LaunchTarget::kMouseSettings : LaunchTarget::kKeyboardSettings;
-      QPointer<ShellRouting> self(this);
-      launcher_->Launch(target, [self](LaunchTarget t, LaunchResult r) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, t, r] {
-              if (self) self->OnLaunchResult(t, r);
-            },
-            Qt::QueuedConnection);
-      });
+      LaunchInBackground(target);
       return true;
     }
     case RouteOwner::kKeyCaptureStart:
@@ -290,21 +282,26 @@ bool ShellRouting::HandleShellOwner(const RouteEvent& ev) {
       handlers_->Handle(ev);
       window.SendMessage(kMsgKeyCapture, 1);
       return true;
-    case RouteOwner::kOnScreenKeyboard: {
-      QPointer<ShellRouting> self(this);
-      launcher_->Launch(LaunchTarget::kOnScreenKeyboard, [self](LaunchTarget t, LaunchResult r) {
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, t, r] {
-              if (self) self->OnLaunchResult(t, r);
-            },
-            Qt::QueuedConnection);
-      });
+    case RouteOwner::kOnScreenKeyboard:
+      LaunchInBackground(LaunchTarget::kOnScreenKeyboard);
       return true;
-    }
     default:
       return false;
   }
+}
+
+void ShellRouting::LaunchInBackground(LaunchTarget target) {
+  // The launcher reports on its own thread; the result is shown on the user-interface thread,
+  // and not at all once the routing is gone.
+  QPointer<ShellRouting> self(this);
+  launcher_->Launch(target, [self](LaunchTarget t, LaunchResult r) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, t, r] {
+          if (self) self->OnLaunchResult(t, r);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void ShellRouting::OnLaunchResult(LaunchTarget target, LaunchResult result) {

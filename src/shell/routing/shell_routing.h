@@ -156,6 +156,7 @@ class ShellRouting : public QObject {
   void Record(const RouteEvent& ev);
   bool HandleShellOwner(const RouteEvent& ev);
   void ShowTrayMenu();
+  void LaunchInBackground(LaunchTarget target);
   void OnLaunchResult(LaunchTarget target, LaunchResult result);
   void OnSkinChanged(const SkinChangedParam& param);
   void KeepOnScreen();
