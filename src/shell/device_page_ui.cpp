@@ -5,7 +5,7 @@
 
 #include "shell/device_option.h"
 #include "shell/device_power.h"
-#include "store/ui/device_profile_ui.h"
+#include "shell/pages/device_profile_ui.h"
 #include "ui/controls.h"
 #include "ui/window.h"
 #include "widgets/control_math.h"

@@ -1,6 +1,6 @@
 #include "shell/page_route_handlers.h"
 
-#include "store/ui/device_profile_ui.h"
+#include "shell/pages/device_profile_ui.h"
 #include "ui/notify.h"
 
 namespace zova::shell {

@@ -15,6 +15,7 @@
 #include "shell/demo_control.h"
 #include "shell/device_page_ui.h"
 #include "shell/dialogs/about_wnd.h"
+#include "shell/dialogs/set_wnd.h"
 #include "shell/gui_main.h"
 #include "shell/language/skin_frame.h"
 #include "shell/main_wnd.h"
@@ -23,7 +24,6 @@
 #include "shell/routing/main_wnd_adapter.h"
 #include "shell/routing/shell_routing.h"
 #include "ui/resources.h"
-#include "update/setwnd/set_wnd.h"
 
 namespace zova::shell {
 namespace {

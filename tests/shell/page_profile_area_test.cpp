@@ -17,8 +17,8 @@
 #include "shell/gui_main.h"
 #include "shell/main_wnd.h"
 #include "shell/main_wnd_fixture.h"
-#include "store/ui/device_profile_ui.h"
-#include "store/ui/profile_seams.h"
+#include "shell/pages/device_profile_ui.h"
+#include "shell/pages/profile_seams.h"
 #include "ui/resources.h"
 
 namespace zova::shell {

@@ -1,10 +1,10 @@
 #include "shell/routing/main_wnd_adapter.h"
 
 #include "device/usb_device.h"
+#include "shell/dialogs/set_wnd.h"
 #include "shell/main_wnd.h"
 #include "shell/registered_messages.h"
 #include "shell/routing/shell_routing.h"
-#include "update/setwnd/set_wnd.h"
 #include "update/update_check.h"
 #include "update/update_devices.h"
 

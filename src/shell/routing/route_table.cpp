@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "ui/control_names.h"
+#include "platform/name_compare.h"
 
 namespace zova::shell {
 namespace {
@@ -275,11 +275,11 @@ bool NameMatches(const RouteRow& row, std::string_view name, int* index) {
     case NameRule::kAny:
       return true;
     case NameRule::kNoCase:
-      return ui::EqualsNoCase(name, row.name);
+      return EqualsNoCase(name, row.name);
     case NameRule::kCase:
       return name == row.name;
     case NameRule::kFamily: {
-      const std::optional<int> n = ui::ParseFamilyIndex(name, row.name);
+      const std::optional<int> n = ParseFamilyIndex(name, row.name);
       if (!n) return false;
       *index = *n;
       return true;

@@ -13,11 +13,11 @@
 #include "platform/debug_sink.h"
 #include "shell/dialogs/about_wnd.h"
 #include "shell/dialogs/msg_wnd.h"
+#include "shell/dialogs/set_wnd.h"
 #include "shell/language/skin_frame.h"
 #include "ui/controls.h"
 #include "ui/tray_menu.h"
 #include "ui/window.h"
-#include "update/setwnd/set_wnd.h"
 
 namespace zova::shell {
 namespace {

@@ -2,7 +2,7 @@
 // states, the page status, ticking and confirming, update notices, closing, language, and the
 // screenshot for the documentation (written when ZOVA_SCREENSHOT names a file).
 
-#include "update/setwnd/set_wnd.h"
+#include "shell/dialogs/set_wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 #include "ui/resources.h"
 #include "ui/texts.h"
 #include "update/loopback_http_server.h"
-#include "update_test_util.h"
+#include "update/update_test_util.h"
 #include "widgets/register.h"
 
 namespace zova {

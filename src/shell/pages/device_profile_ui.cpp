@@ -1,4 +1,4 @@
-#include "store/ui/device_profile_ui.h"
+#include "shell/pages/device_profile_ui.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/debug_sink.h"
-#include "store/ui/profile_seams.h"
+#include "shell/pages/profile_seams.h"
 #include "ui/builder.h"
 #include "ui/notify.h"
 #include "ui/window.h"

@@ -1,4 +1,4 @@
-#include "update/setwnd/set_wnd.h"
+#include "shell/dialogs/set_wnd.h"
 
 #include <QCheckBox>
 #include <QComboBox>
