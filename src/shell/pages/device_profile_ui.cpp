@@ -91,6 +91,16 @@ bool CDeviceProfileUI::Init(std::filesystem::path folder, int device_type,
   return ok;
 }
 
+bool CDeviceProfileUI::Reload() {
+  if (!list_) return false;
+  timer_->stop();
+  delay_ = ProfileSelectionDelay();
+  const bool ok = list_->Load();
+  FillCombo();
+  ShowSelection();
+  return ok;
+}
+
 void CDeviceProfileUI::FillCombo() {
   QComboBox* combo = Combo();
   if (!combo || !list_) return;
