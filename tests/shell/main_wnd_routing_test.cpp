@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -170,6 +171,14 @@ TEST_F(MainWndRoutingTest, EveryNotificationRowReachesItsOwner) {
   EXPECT_TRUE(Notify("click", "windowdeviceset_1"));
   ASSERT_TRUE(wait_until([&] { return boxes_.size() == 2; }, 3000));
   EXPECT_EQ(boxes_[1], QStringLiteral("message_text_no_settings_app"));
+}
+
+TEST_F(MainWndRoutingTest, EachNotificationWritesItsTwoDebugLinesOnce) {
+  clear_debug_lines();
+  EXPECT_TRUE(Notify("click", "color_option_3"));
+  const auto lines = debug_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "click"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "color_option_3"), 1);
 }
 
 TEST_F(MainWndRoutingTest, WindowMessagesReachTheirOwners) {

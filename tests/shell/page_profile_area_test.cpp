@@ -6,7 +6,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QSlider>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +95,55 @@ TEST_F(PageProfileAreaTest, AddButtonReachesThePageThroughTheRoutingAndTheDevice
   EXPECT_EQ(area->Combo()->currentIndex(), 1);
   EXPECT_FALSE(confirm->keys.empty());  // asked before adding
   EXPECT_GT(device->loads, loads_before);
+}
+
+// What a device class reaches through its page: named controls, message boxes, the power block.
+TEST_F(PageProfileAreaTest, ThePageGivesTheDeviceItsNamedControls) {
+  CDevicePageUI* page = KeyboardPage();
+  ASSERT_NE(page, nullptr);
+  IDevicePage& controls = *page;
+  auto* slider = new QSlider(page);
+  slider->setObjectName(QStringLiteral("deng_light_slider"));
+  slider->setRange(0, 4);
+  auto* option = new QCheckBox(page);
+  option->setObjectName(QStringLiteral("deng_7color_check"));
+  auto* combo = new QComboBox(page);
+  combo->setObjectName(QStringLiteral("light_combo_modeSelect"));
+  auto* edit = new QLineEdit(page);
+  edit->setObjectName(QStringLiteral("deng_edit_R"));
+
+  controls.set_slider("DENG_light_slider", 3);  // names are found in any case
+  EXPECT_EQ(slider->value(), 3);
+  EXPECT_EQ(controls.slider_value("deng_light_slider"), 3);
+  controls.set_slider("deng_light_slider", 9);  // kept in the range
+  EXPECT_EQ(controls.slider_value("deng_light_slider"), 4);
+  controls.set_option("deng_7color_check", true);
+  EXPECT_TRUE(option->isChecked());
+  EXPECT_TRUE(controls.option_selected("deng_7color_check"));
+  controls.set_combo_items("light_combo_modeSelect", {"a", "b", "c"});
+  controls.set_combo_index("light_combo_modeSelect", 2);
+  EXPECT_EQ(combo->count(), 3);
+  EXPECT_EQ(controls.combo_index("light_combo_modeSelect"), 2);
+  controls.set_edit_text("deng_edit_R", "255");
+  EXPECT_EQ(edit->text(), QStringLiteral("255"));
+  EXPECT_EQ(controls.edit_text("deng_edit_R"), "255");
+  controls.set_control_enabled("deng_edit_R", false);
+  EXPECT_FALSE(edit->isEnabled());
+  // A name the page does not have.
+  EXPECT_EQ(controls.slider_value("no_such_slider"), -1);
+  EXPECT_FALSE(controls.option_selected("no_such_option"));
+  EXPECT_EQ(controls.edit_text("no_such_edit"), "");
+
+  std::vector<std::pair<QString, bool>> boxes;
+  page->set_message_box([&](const QString& text, bool is_key, int buttons) {
+    boxes.push_back({text, is_key});
+    return buttons;
+  });
+  EXPECT_EQ(controls.message_box("message_text_7", IDevicePage::MessageButtons::kOkCancel), 1);
+  EXPECT_EQ(controls.message_box("plain words", IDevicePage::MessageButtons::kOk), 0);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0], std::make_pair(QStringLiteral("message_text_7"), true));
+  EXPECT_EQ(boxes[1], std::make_pair(QStringLiteral("plain words"), false));
 }
 
 // The profile switch as the device sees it: the identifier it holds when it reads its document,
