@@ -5,7 +5,7 @@
 #include "device/usb_device.h"
 #include "shell/device_page_ui.h"
 #include "shell/device_power.h"
-#include "shell/main_wnd_messages.h"
+#include "shell/messages/window_messages.h"
 #include "ui/controls.h"
 #include "ui/texts.h"
 #include "ui/window.h"

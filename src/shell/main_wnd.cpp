@@ -20,7 +20,7 @@
 #include "shell/device_power.h"
 #include "shell/dialogs/set_wnd.h"
 #include "shell/discovery/device_discovery.h"
-#include "shell/main_wnd_messages.h"
+#include "shell/messages/window_messages.h"
 #include "shell/pages/device_profile_ui.h"
 #include "shell/program_messages.h"
 #include "shell/registered_messages.h"

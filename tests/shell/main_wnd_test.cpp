@@ -34,7 +34,7 @@
 #include "shell/gui_main.h"
 #include "shell/instance.h"
 #include "shell/main_wnd_fixture.h"
-#include "shell/main_wnd_messages.h"
+#include "shell/messages/window_messages.h"
 #include "shell/program_messages.h"
 #include "shell/registered_messages.h"
 #include "sim/firmware_interface.h"

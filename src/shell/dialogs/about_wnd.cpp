@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "shell/main_wnd_messages.h"
+#include "shell/messages/window_messages.h"
 #include "ui/resources.h"
 #include "ui/texts.h"
 #include "update/update_targets.h"

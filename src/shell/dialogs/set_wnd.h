@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "shell/main_wnd_messages.h"
+#include "shell/messages/window_messages.h"
 #include "ui/window.h"
 #include "update/update_check.h"
 #include "update/update_checker.h"
@@ -28,7 +28,7 @@ class QCheckBox;
 namespace zova {
 
 // Messages between the settings window and the main window: the chosen language (both ways)
-// and "everything current" are the main window's (shell/main_wnd_messages.h); the forwarded
+// and "everything current" are the main window's (shell/messages/window_messages.h); the forwarded
 // update notice is the settings window's own.
 using shell::kMsgClearUpdateBadge;
 using shell::kMsgLanguageChanged;

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/display_dpi.h"
-#include "shell/main_wnd_messages.h"
+#include "shell/messages/window_messages.h"
 
 namespace zova::shell {
 
@@ -105,7 +105,8 @@ struct MenuRow {
 std::span<const MenuRow> menu_routes();
 RouteOwner route_menu_command(std::string_view item);
 
-// Window messages the routing acts on (the program's own numbers are in main_wnd_messages.h).
+// Window messages the routing acts on (the program's own numbers are in
+// shell/messages/window_messages.h).
 inline constexpr std::uint32_t kMsgShowSettingProgress = 0xC00;
 inline constexpr std::uint32_t kMsgDpi1Changed = 0x4C8;
 inline constexpr std::uint32_t kMsgKeyCapture = 1054;

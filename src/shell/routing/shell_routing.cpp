@@ -15,7 +15,7 @@
 #include "shell/dialogs/msg_wnd.h"
 #include "shell/dialogs/set_wnd.h"
 #include "shell/language/skin_frame.h"
-#include "shell/main_wnd_messages.h"
+#include "shell/messages/window_messages.h"
 #include "ui/controls.h"
 #include "ui/tray_menu.h"
 #include "ui/window.h"
