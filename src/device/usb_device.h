@@ -22,20 +22,9 @@
 #include "device/command_channel.h"
 #include "device/device_page.h"
 #include "platform/worker.h"
+#include "records/device_records.h"
 
 namespace zova {
-
-// One key slot of the key assignment (current and default key action); defined with the key
-// assignment code.
-struct KeySlot;
-
-// The light effect record: mode index, brightness 0..4, speed 0..4, direction, multi-colour flag,
-// R, G, B, (8..10 unused), preset colour, custom group, (13 unused).
-using LightEffectRecord = std::array<uint8_t, 14>;
-namespace light_record {
-inline constexpr size_t kMode = 0, kBrightness = 1, kSpeed = 2, kDirection = 3, kMultiColour = 4,
-                        kRed = 5, kGreen = 6, kBlue = 7, kPresetColour = 11, kCustomGroup = 12;
-}
 
 // Device kinds of the objects (and the types of the catalogue rows that reach them).
 inline constexpr int kKindBase = 0;
@@ -109,8 +98,8 @@ class CVornixUSBDevice {
   virtual void set_model_index(int index) { model_index_ = index; }
   virtual int get_model_index() const { return model_index_; }
   virtual void SetLightInfo(const LightEffectRecord& record);
-  virtual void set_audio_light_record(const std::array<int, 3>& record) { audio_light_ = record; }
-  virtual std::array<int, 3> get_audio_light_record() const { return audio_light_; }
+  virtual void set_audio_light_record(const AudioLightRecord& record) { audio_light_ = record; }
+  virtual AudioLightRecord get_audio_light_record() const { return audio_light_; }
   virtual void select_key(int key_index) { selected_key_ = key_index; }
   virtual void select_key2(int key_index) { selected_key2_ = key_index; }
   virtual void audio_spectrum_input(const std::vector<float>& /*bands*/) {}
@@ -248,7 +237,7 @@ class CVornixUSBDevice {
   std::atomic<bool> window_hidden_{false};
   int model_index_ = 0;
   HidCatalogueRecord catalogue_record_;
-  std::array<int, 3> audio_light_{};
+  AudioLightRecord audio_light_{};
   std::atomic<int> last_notification_{0};
 
   std::shared_ptr<ThreadGate> gate_;
