@@ -26,15 +26,6 @@
 
 namespace zova {
 
-// Device kinds of the objects (and the types of the catalogue rows that reach them).
-inline constexpr int kKindBase = 0;
-inline constexpr int kKindKeyboard = 1;
-inline constexpr int kKindMouse = 2;
-inline constexpr int kKindMousePad = 3;
-inline constexpr int kKindHeadset = 7;
-inline constexpr int kTypeKeyboardReceiver = 9;
-inline constexpr int kTypeMouseReceiver = 6;
-
 // The host-driven light mode whose frames the base streams to the device.
 inline constexpr uint8_t kHostLightMode = 11;
 // Largest light frame: one entry per LED, 170 LEDs at most (3 × 170 fits the 512-byte buffer).
@@ -64,7 +55,8 @@ class CVornixUSBDevice {
   virtual void off_step() {}
   // Preview on the light buttons and, in the host-driven mode, the frame to the device.
   virtual void publish_light_frame();
-  virtual void set_frame_entry(int index, uint32_t packed);  // R | G<<8 | B<<16 | level<<24
+  // Entries are packed with pack_frame_entry (records/device_records.h).
+  virtual void set_frame_entry(int index, uint32_t packed);
   virtual uint32_t get_frame_entry(int index) const;
   virtual void device_opened() {}
   virtual void resynchronise() {}
@@ -215,7 +207,7 @@ class CVornixUSBDevice {
   std::string profile_id_;
   std::string light_list_name_;
   std::string kind_name_;
-  int kind_ = kKindBase;
+  int kind_ = kDeviceNone;
   int role_ = 0;
   int key_count_ = 0;
   std::atomic<int> led_count_{0};

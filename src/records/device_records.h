@@ -89,6 +89,31 @@ struct AudioLightRecord {
   bool operator==(const AudioLightRecord&) const = default;
 };
 
+// ---------------------------------------------------------------- light frame entry
+
+// One LED of a light frame. The frame keeps each entry as one 32-bit word,
+// R | G << 8 | B << 16 | level << 24; these two functions are the only place that packs or
+// unpacks it. (The key buttons keep their preview colour in a layout of their own, see
+// widgets/control_math.h.)
+struct FrameEntry {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  std::uint8_t level = 0;
+  bool operator==(const FrameEntry&) const = default;
+};
+
+constexpr std::uint32_t pack_frame_entry(const FrameEntry& e) {
+  return static_cast<std::uint32_t>(e.red) | static_cast<std::uint32_t>(e.green) << 8 |
+         static_cast<std::uint32_t>(e.blue) << 16 | static_cast<std::uint32_t>(e.level) << 24;
+}
+
+constexpr FrameEntry unpack_frame_entry(std::uint32_t packed) {
+  return FrameEntry{static_cast<std::uint8_t>(packed), static_cast<std::uint8_t>(packed >> 8),
+                    static_cast<std::uint8_t>(packed >> 16),
+                    static_cast<std::uint8_t>(packed >> 24)};
+}
+
 // ---------------------------------------------------------------- key action record and slot
 
 // Key action record: what one key does. In JSON the integer

@@ -45,6 +45,12 @@ TEST(DeviceRecordsTest, LightRecordWordsAreLittleEndianGroupsOfItsBytes) {
   EXPECT_EQ(r.short_word(), 0x0E0Du);
 }
 
+TEST(DeviceRecordsTest, FrameEntryIsRedGreenBlueLevelFromTheLowByteUp) {
+  EXPECT_EQ(pack_frame_entry(FrameEntry{0x11, 0x22, 0x33, 0x44}), 0x44332211u);
+  EXPECT_EQ(unpack_frame_entry(0x44332211u), (FrameEntry{0x11, 0x22, 0x33, 0x44}));
+  EXPECT_EQ(unpack_frame_entry(0xFF000000u), (FrameEntry{0, 0, 0, 0xFF}));
+}
+
 TEST(DeviceRecordsTest, AudioLightRecordKeepsAllNineBytesOnTheDevice) {
   AudioLightRecord record;
   for (std::size_t i = 0; i < audio_light::kSize; ++i)
