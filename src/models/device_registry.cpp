@@ -11,10 +11,10 @@ std::unique_ptr<CVornixUSBDevice> make_base() {
 
 // The device class issues replace make_base by their own class's maker.
 constexpr DeviceClassRow kDeviceClasses[] = {
-    {kKindKeyboard, "VornixKeyboardDevice", &make_base},
-    {kKindMouse, "VornixMouseDevice", &make_base},
-    {kKindMousePad, "VornixMousePadDevice", &make_base},
-    {kKindHeadset, "VornixRI6533Device", &make_base},
+    {kDeviceKeyboard, "VornixKeyboardDevice", &make_base},
+    {kDeviceMouse, "VornixMouseDevice", &make_base},
+    {kDeviceMousePad, "VornixMousePadDevice", &make_base},
+    {kDeviceHeadset, "VornixRI6533Device", &make_base},
 };
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace zova::models {
 using DeviceMaker = std::unique_ptr<CVornixUSBDevice> (*)();
 
 struct DeviceClassRow {
-  int kind;                       // kKindKeyboard, kKindMouse, kKindMousePad, kKindHeadset
+  int kind;                       // kDeviceKeyboard, kDeviceMouse, kDeviceMousePad, kDeviceHeadset
   std::string_view element_name;  // the page layout's root element
   DeviceMaker make;
 };

@@ -146,7 +146,7 @@ bool CDevicePageUI::select_panel_buttons(std::vector<Button>& buttons) {
 
 void CDevicePageUI::set_button_colour(int id, uint8_t r, uint8_t g, uint8_t b, uint8_t level) {
   if (id < 0 || static_cast<size_t>(id) >= buttons_.size() || !buttons_[id]) return;
-  buttons_[id]->SetLightPreview(widgets::PackFrameColor(r, g, b), level, true);
+  buttons_[id]->SetLightPreview(widgets::PackKeyLightColor(r, g, b), level, true);
 }
 
 bool CDevicePageUI::button_preview_visible(int id) const {

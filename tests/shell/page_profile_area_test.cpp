@@ -57,7 +57,7 @@ class PageProfileAreaTest : public MainWndFixture {
   CDevicePageUI* KeyboardPage() const {
     for (CDeviceOptionUI* tab : window_->tabs()) {
       CDevicePageUI* page = tab->page();
-      if (page && page->kind() == kKindKeyboard) return page;
+      if (page && page->kind() == kDeviceKeyboard) return page;
     }
     return nullptr;
   }
@@ -198,7 +198,7 @@ class ProfileSwitchTest : public MainWndFixture {
     demo_->apply("+keyboard");
     Start();
     for (CDeviceOptionUI* tab : window_->tabs()) {
-      if (tab->page() && tab->page()->kind() == kKindKeyboard) page_ = tab->page();
+      if (tab->page() && tab->page()->kind() == kDeviceKeyboard) page_ = tab->page();
     }
     ASSERT_NE(page_, nullptr);
     area_ = page_->findChild<CDeviceProfileUI*>();
