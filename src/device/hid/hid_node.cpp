@@ -71,6 +71,7 @@ struct HidNode::Core {
   bool reader_exited = true;
   bool writer_exited = true;
   bool writer_busy = false;  // a report is inside the connection's write
+  bool has_writer = false;   // opened with write access
 
   void route(const uint8_t* data, size_t size);
   void read_loop();
@@ -217,8 +218,11 @@ std::shared_ptr<HidNode> HidNode::open(const std::shared_ptr<HidBackend>& backen
       }
     }
   }
-  core->writer_exited = false;
-  std::thread([core] { core->write_loop(); }).detach();
+  core->has_writer = write_access;
+  if (write_access) {
+    core->writer_exited = false;
+    std::thread([core] { core->write_loop(); }).detach();
+  }
   if (read_access) {
     core->reader_exited = false;
     std::thread([core] { core->read_loop(); }).detach();
@@ -316,7 +320,7 @@ HidIoStatus HidCollectionQueue::send(const uint8_t* buffer, size_t length, bool 
   State& queue = *state_;
   std::unique_lock<std::mutex> lock(core.mutex);
   if (queue.aborted) return HidIoStatus::aborted;
-  if (core.dead) return HidIoStatus::failed;
+  if (core.dead || !core.has_writer) return HidIoStatus::failed;
   core.jobs.push_back(job);
   core.changed.notify_all();
   auto finished = [&] { return job->done || queue.aborted; };
