@@ -19,10 +19,13 @@ namespace {
 // on their own (a write can be stuck in the kernel for seconds).
 constexpr auto kThreadStopBound = std::chrono::milliseconds(500);
 
-// The node's identity: the path without its "&colNN" part, plus the access asked for.
-std::string node_key(std::string_view path, bool read_access, bool write_access) {
-  std::string key(path);
-  for (size_t i = 0; i + 4 <= key.size(); ++i) {
+// The node's identity: the backend, the path without its "&colNN" part, and the access asked for.
+std::string node_key(const HidBackend* backend, std::string_view path, bool read_access,
+                     bool write_access) {
+  std::string key = std::to_string(reinterpret_cast<uintptr_t>(backend)) + "|";
+  const size_t start = key.size();
+  key += path;
+  for (size_t i = start; i + 4 <= key.size(); ++i) {
     std::string marker = key.substr(i, 4);
     std::transform(marker.begin(), marker.end(), marker.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -178,7 +181,7 @@ std::shared_ptr<HidNode> HidNode::open(const std::shared_ptr<HidBackend>& backen
                                        std::string_view path, bool read_access, bool write_access,
                                        bool exclusive, HidOpenError& error) {
   error = HidOpenError::none;
-  const std::string key = node_key(path, read_access, write_access);
+  const std::string key = node_key(backend.get(), path, read_access, write_access);
   std::lock_guard<std::mutex> lock(registry_mutex());
   auto& nodes = registry();
   for (auto it = nodes.begin(); it != nodes.end();) {
