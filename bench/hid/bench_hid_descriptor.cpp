@@ -40,7 +40,7 @@ void BM_UnpackNotification(benchmark::State& state) {
   auto bus = std::make_shared<zova::sim::SimBus>();
   zova::set_hid_backends({bus});
   bus->plug("kb", std::make_shared<zova::sim::SimHidInterface>(
-                      zova::sim::control_interface_spec(0x5055)));
+                      zova::sim::control_interface_layout(0x5055)));
   zova::CHidDevice dev;
   if (!dev.open("sim:kb#vid_320f&pid_5055&mi_01&col03", true, false, true, false)) {
     state.SkipWithError("open failed");

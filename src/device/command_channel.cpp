@@ -11,6 +11,8 @@ namespace zova {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 void log_report(const char* title, const uint8_t* report) {
   debug_line(title);
   debug_line(format_report_half(report));
@@ -36,8 +38,11 @@ CCommandChannel::~CCommandChannel() {
 }
 
 void CCommandChannel::close_all() {
-  std::lock_guard<std::mutex> guard(io_lock_);
   open_.store(false);
+  // Closing wakes an exchange that waits on either interface, so the I/O lock is free at once.
+  wired_.close();
+  receiver_.close();
+  std::lock_guard<std::mutex> guard(io_lock_);
   wired_.close();
   receiver_.close();
 }
@@ -120,11 +125,16 @@ int CCommandChannel::exchange_impl(const uint8_t* command, size_t command_length
   int result = kResultNoReply;
   transferred = 0;
   {
+    // Both reads share the time-out, so the lock is never held longer than it.
     std::lock_guard<std::mutex> guard(io_lock_);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout);
     for (int attempt = 0; attempt < 2; ++attempt) {
       in.fill(0);
       transferred = 0;
-      const int read = device.read_report(in.data(), kCommandReportSize, &transferred, timeout);
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      const int wait = static_cast<int>(std::max<int64_t>(left, 0));
+      const int read = device.read_report(in.data(), kCommandReportSize, &transferred, wait);
       result = read == 1 ? kResultOk : kResultNoReply;
       if (in[3] == code) break;
       if (through_receiver && in[3] == kNoLinkReplyCode) {

@@ -4,7 +4,9 @@
 // the chunk size, exchanges one report for one reply, and offers one operation per command.
 //
 // Lock order: an operation takes the command lock or the light lock around each report; the
-// exchange takes the I/O lock for the write and again, separately, for the reads. Replies that
+// exchange takes the I/O lock for the write and again, separately, for the reads. Neither hold
+// outlasts the exchange's time-out: the interfaces bound their writes even when the kernel
+// blocks, both reads share one time-out, and closing wakes whichever waits. Replies that
 // belong to another thread's exchange are told apart by the echoed command code (two reads at
 // most), and light frame chunks are dropped while any exchange is on the line.
 
@@ -60,7 +62,7 @@ class CCommandChannel {
   std::mutex& spare_lock() { return spare_lock_; }
   std::mutex& command_lock() { return command_lock_; }
   std::mutex& light_lock() { return light_lock_; }
-  // Closes both interfaces and clears the open flag.
+  // Clears the open flag and closes both interfaces, waking an exchange that waits on them.
   void close_all();
 
   // --- connection ---

@@ -45,11 +45,11 @@ bool DemoControl::set_plugged(sim::SimDevice& device, bool receiver, int want) {
   if (target && !plugged) {
     if (iface->is_unplugged()) {
       if (receiver) {
-        iface = std::make_shared<sim::SimCommandInterface>(iface->spec(), device.link);
+        iface = std::make_shared<sim::SimCommandInterface>(iface->layout(), device.link);
       } else {
         const uint8_t id = device.name == "headset" ? sim::kHeadsetNotificationReportId
                                                     : sim::kNotificationReportId;
-        iface = std::make_shared<sim::SimCommandInterface>(iface->spec(), device.firmware, id);
+        iface = std::make_shared<sim::SimCommandInterface>(iface->layout(), device.firmware, id);
       }
     }
     bus_->plug(name, iface);

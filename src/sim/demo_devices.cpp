@@ -8,18 +8,18 @@
 namespace zova::sim {
 
 int plug_demo_devices(SimBus& bus, const DemoInterfaceFactory& factory) {
-  std::vector<std::pair<std::string, SimInterfaceSpec>> interfaces = {
-      {"keyboard-if0", keyboard_interface0_spec(0x5055)},
-      {"keyboard-if1", control_interface_spec(0x5055)},
-      {"mouse-receiver-if0", mouse_interface0_spec(0x221D)},
-      {"mouse-receiver-if1", control_interface_spec(0x221D)},
-      {"mousepad-if1", control_interface_spec(0x1004)},
-      {"headset-if3", headset_interface_spec()},
+  std::vector<std::pair<std::string, SimInterfaceLayout>> interfaces = {
+      {"keyboard-if0", keyboard_interface0_layout(0x5055)},
+      {"keyboard-if1", control_interface_layout(0x5055)},
+      {"mouse-receiver-if0", mouse_interface0_layout(0x221D)},
+      {"mouse-receiver-if1", control_interface_layout(0x221D)},
+      {"mousepad-if1", control_interface_layout(0x1004)},
+      {"headset-if3", headset_interface_layout()},
   };
   int plugged = 0;
-  for (auto& [name, spec] : interfaces) {
-    std::shared_ptr<SimHidInterface> device_interface = factory ? factory(name, spec) : nullptr;
-    if (!device_interface) device_interface = std::make_shared<SimHidInterface>(std::move(spec));
+  for (auto& [name, layout] : interfaces) {
+    std::shared_ptr<SimHidInterface> device_interface = factory ? factory(name, layout) : nullptr;
+    if (!device_interface) device_interface = std::make_shared<SimHidInterface>(std::move(layout));
     if (bus.plug(name, std::move(device_interface))) ++plugged;
   }
   return plugged;

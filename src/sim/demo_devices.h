@@ -12,8 +12,8 @@ namespace zova::sim {
 
 // Makes the interface that answers on a plugged interface's behalf. The default makes plain
 // interfaces that answer nothing; firmware models can be put in here.
-using DemoInterfaceFactory =
-    std::function<std::shared_ptr<SimHidInterface>(const std::string& name, SimInterfaceSpec spec)>;
+using DemoInterfaceFactory = std::function<std::shared_ptr<SimHidInterface>(
+    const std::string& name, SimInterfaceLayout layout)>;
 
 // Plugs the demo devices; returns how many interfaces were plugged.
 int plug_demo_devices(SimBus& bus, const DemoInterfaceFactory& factory = {});

@@ -25,13 +25,14 @@ CommandReport with_code(const CommandReport& reply, uint8_t code) {
 
 }  // namespace
 
-SimCommandInterface::SimCommandInterface(SimInterfaceSpec s, std::shared_ptr<DeviceFirmware> device,
+SimCommandInterface::SimCommandInterface(SimInterfaceLayout s,
+                                         std::shared_ptr<DeviceFirmware> device,
                                          uint8_t notification_report_id)
     : SimHidInterface(std::move(s)),
       device_(std::move(device)),
       notification_report_id_(notification_report_id) {}
 
-SimCommandInterface::SimCommandInterface(SimInterfaceSpec s,
+SimCommandInterface::SimCommandInterface(SimInterfaceLayout s,
                                          std::shared_ptr<ReceiverFirmware> receiver)
     : SimHidInterface(std::move(s)),
       device_(receiver->device()),
@@ -202,10 +203,10 @@ SimDevice make_switchable(const char* name, FirmwareImage image, uint16_t wired_
   d.name = name;
   d.firmware = std::make_shared<DeviceFirmware>(std::move(image));
   d.wired =
-      std::make_shared<SimCommandInterface>(control_interface_spec(wired_product), d.firmware);
+      std::make_shared<SimCommandInterface>(control_interface_layout(wired_product), d.firmware);
   d.link = std::make_shared<ReceiverFirmware>(d.firmware);
   d.receiver =
-      std::make_shared<SimCommandInterface>(control_interface_spec(receiver_product), d.link);
+      std::make_shared<SimCommandInterface>(control_interface_layout(receiver_product), d.link);
   return d;
 }
 
@@ -223,7 +224,7 @@ SimDevice make_sim_mousepad() {
   SimDevice d;
   d.name = "mousepad";
   d.firmware = std::make_shared<DeviceFirmware>(mousepad_image());
-  d.wired = std::make_shared<SimCommandInterface>(control_interface_spec(0x1004), d.firmware);
+  d.wired = std::make_shared<SimCommandInterface>(control_interface_layout(0x1004), d.firmware);
   return d;
 }
 
@@ -231,7 +232,7 @@ SimDevice make_sim_headset() {
   SimDevice d;
   d.name = "headset";
   d.firmware = std::make_shared<DeviceFirmware>(headset_image());
-  d.wired = std::make_shared<SimCommandInterface>(headset_interface_spec(), d.firmware,
+  d.wired = std::make_shared<SimCommandInterface>(headset_interface_layout(), d.firmware,
                                                   kHeadsetNotificationReportId);
   return d;
 }
@@ -252,7 +253,7 @@ DemoFirmware plug_demo_firmware(SimBus& bus) {
       {"mousepad-if1", demo.mousepad.wired},
       {"headset-if3", demo.headset.wired},
   };
-  plug_demo_devices(bus, [&answered](const std::string& name, SimInterfaceSpec) {
+  plug_demo_devices(bus, [&answered](const std::string& name, SimInterfaceLayout) {
     for (const auto& [answered_name, device_interface] : answered) {
       if (answered_name == name) return device_interface;
     }

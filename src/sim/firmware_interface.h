@@ -28,10 +28,10 @@ namespace zova::sim {
 class SimCommandInterface : public SimHidInterface {
  public:
   // The device's own interface: commands go straight to its firmware.
-  SimCommandInterface(SimInterfaceSpec spec, std::shared_ptr<DeviceFirmware> device,
+  SimCommandInterface(SimInterfaceLayout layout, std::shared_ptr<DeviceFirmware> device,
                       uint8_t notification_report_id = kNotificationReportId);
   // A 2.4G receiver's interface: commands go through the receiver's link.
-  SimCommandInterface(SimInterfaceSpec spec, std::shared_ptr<ReceiverFirmware> receiver);
+  SimCommandInterface(SimInterfaceLayout layout, std::shared_ptr<ReceiverFirmware> receiver);
   ~SimCommandInterface() override;
 
   const std::shared_ptr<DeviceFirmware>& firmware() const { return device_; }

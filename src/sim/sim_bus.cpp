@@ -1,7 +1,6 @@
 #include "sim/sim_bus.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 
@@ -15,8 +14,12 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kPrefix = "sim:";
-// Input reports kept per connection before the oldest is dropped (the kernel keeps 64 too).
-constexpr size_t kQueueLimit = 64;
+// Input reports one open file keeps (hidraw's ring holds 64 slots, one always empty); a report
+// that finds the ring full is dropped.
+constexpr size_t kRingSize = 63;
+
+// The interface whose output report handler runs on this thread: what it sends is a reply.
+thread_local const SimHidInterface* replying_interface = nullptr;
 
 bool valid_name(const std::string& name) {
   if (name.empty() || name.size() > 64) return false;
@@ -47,18 +50,18 @@ class SimConnection final : public HidConnection {
         read_access_(read_access),
         write_access_(write_access),
         exclusive_(exclusive) {
-    const SimInterfaceSpec& spec = interface_->spec();
-    attributes_ = HidAttributes{spec.vendor_id, spec.product_id, spec.version};
+    const SimInterfaceLayout& layout = interface_->layout();
+    attributes_ = HidAttributes{layout.vendor_id, layout.product_id, layout.version};
     hid::ReportDescriptor parsed;
     uses_report_ids_ =
-        hid::parse_report_descriptor(spec.report_descriptor, parsed) && parsed.uses_report_ids;
+        hid::parse_report_descriptor(layout.report_descriptor, parsed) && parsed.uses_report_ids;
   }
 
   ~SimConnection() override { interface_->detach(this); }
 
   HidAttributes attributes() const override { return attributes_; }
   const std::vector<uint8_t>& report_descriptor() const override {
-    return interface_->spec().report_descriptor;
+    return interface_->layout().report_descriptor;
   }
 
   HidIoStatus read(uint8_t* buffer, size_t length, size_t& transferred, int timeout_ms) override {
@@ -84,8 +87,9 @@ class SimConnection final : public HidConnection {
     return HidIoStatus::ok;
   }
 
+  // Like a hidraw write: once started, neither the time-out nor an abort reaches it.
   HidIoStatus write(const uint8_t* buffer, size_t length, size_t& transferred,
-                    int timeout_ms) override {
+                    int /*timeout_ms*/) override {
     transferred = 0;
     if (!buffer || length == 0 || !write_access_) return HidIoStatus::failed;
     {
@@ -93,30 +97,30 @@ class SimConnection final : public HidConnection {
       if (aborted_) return HidIoStatus::aborted;
       if (dead_) return HidIoStatus::failed;
     }
-    const HidIoStatus stall = interface_->wait_while_stalled(*this, timeout_ms);
+    const HidIoStatus stall = interface_->wait_while_stalled();
     if (stall != HidIoStatus::ok) return stall;
-    interface_->on_output_report(std::vector<uint8_t>(buffer, buffer + length));
+    interface_->handle_output(std::vector<uint8_t>(buffer, buffer + length));
     transferred = length;
     return HidIoStatus::ok;
   }
 
+  // The same path as a write (hidraw's HIDIOCSOUTPUT), blocking the same way.
   bool set_output_report(const uint8_t* buffer, size_t length) override {
     if (!buffer || length == 0 || !write_access_) return false;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (aborted_ || dead_) return false;
     }
-    return interface_->on_set_output_report(std::vector<uint8_t>(buffer, buffer + length));
+    if (interface_->wait_while_stalled() != HidIoStatus::ok) return false;
+    return interface_->handle_set_output(std::vector<uint8_t>(buffer, buffer + length));
   }
 
   void abort() override {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       aborted_ = true;
-      stop_.store(true);
     }
     changed_.notify_all();
-    interface_->wake_writers();
   }
 
   // Called by the interface with its own lock held.
@@ -124,7 +128,7 @@ class SimConnection final : public HidConnection {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (!read_access_ || aborted_ || dead_) return;
-      if (queue_.size() >= kQueueLimit) queue_.pop_front();
+      if (queue_.size() >= kRingSize) return;
       queue_.push_back(report);
     }
     changed_.notify_all();
@@ -133,11 +137,9 @@ class SimConnection final : public HidConnection {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       dead_ = true;
-      stop_.store(true);
     }
     changed_.notify_all();
   }
-  bool stopped() const { return stop_.load(); }
   bool has_write_access() const { return write_access_; }
   bool is_exclusive() const { return exclusive_; }
 
@@ -153,25 +155,81 @@ class SimConnection final : public HidConnection {
   std::deque<std::vector<uint8_t>> queue_;
   bool aborted_ = false;
   bool dead_ = false;
-  std::atomic<bool> stop_{false};  // aborted or dead, readable without the lock
 };
 
 // --- SimHidInterface ---
 
-SimHidInterface::SimHidInterface(SimInterfaceSpec spec) : spec_(std::move(spec)) {
+SimHidInterface::SimHidInterface(SimInterfaceLayout layout) : layout_(std::move(layout)) {
   hid::ReportDescriptor parsed;
-  if (hid::parse_report_descriptor(spec_.report_descriptor, parsed)) {
+  if (hid::parse_report_descriptor(layout_.report_descriptor, parsed)) {
     collection_count_ = parsed.collections.size();
   }
 }
 
-SimHidInterface::~SimHidInterface() = default;
+SimHidInterface::~SimHidInterface() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+  }
+  delayed_changed_.notify_all();
+  if (delayed_thread_.joinable()) delayed_thread_.join();
+}
 
 void SimHidInterface::send_input_report(std::vector<uint8_t> report) {
   if (report.empty()) return;
-  std::lock_guard<std::mutex> lock(mutex_);
+  std::unique_lock<std::mutex> lock(mutex_);
   if (unplugged_) return;
+  if (replying_interface == this && reply_latency_.count() > 0) {
+    delayed_.emplace_back(Clock::now() + reply_latency_, std::move(report));
+    if (!delayed_thread_.joinable())
+      delayed_thread_ = std::thread([this] { run_delayed_replies(); });
+    lock.unlock();
+    delayed_changed_.notify_all();
+    return;
+  }
+  deliver(report);
+}
+
+void SimHidInterface::deliver(const std::vector<uint8_t>& report) {
   for (SimConnection* connection : connections_) connection->deliver(report);
+}
+
+void SimHidInterface::run_delayed_replies() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (!stopping_) {
+    if (delayed_.empty()) {
+      delayed_changed_.wait(lock);
+      continue;
+    }
+    const Clock::time_point due = delayed_.front().first;
+    if (Clock::now() < due) {
+      delayed_changed_.wait_until(lock, due);
+      continue;
+    }
+    const std::vector<uint8_t> report = std::move(delayed_.front().second);
+    delayed_.pop_front();
+    if (!unplugged_) deliver(report);
+  }
+}
+
+void SimHidInterface::set_reply_latency(std::chrono::milliseconds latency) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  reply_latency_ = latency;
+}
+
+void SimHidInterface::handle_output(const std::vector<uint8_t>& report) {
+  const SimHidInterface* outer = replying_interface;
+  replying_interface = this;
+  on_output_report(report);
+  replying_interface = outer;
+}
+
+bool SimHidInterface::handle_set_output(const std::vector<uint8_t>& report) {
+  const SimHidInterface* outer = replying_interface;
+  replying_interface = this;
+  const bool taken = on_set_output_report(report);
+  replying_interface = outer;
+  return taken;
 }
 
 void SimHidInterface::set_stalled(bool stalled) {
@@ -221,23 +279,10 @@ void SimHidInterface::unplugged() {
   stall_changed_.notify_all();
 }
 
-HidIoStatus SimHidInterface::wait_while_stalled(const SimConnection& connection, int timeout_ms) {
+HidIoStatus SimHidInterface::wait_while_stalled() {
   std::unique_lock<std::mutex> lock(mutex_);
-  auto released = [&] { return !stalled_ || unplugged_ || connection.stopped(); };
-  if (timeout_ms < 0) {
-    stall_changed_.wait(lock, released);
-  } else if (!stall_changed_.wait_for(lock, std::chrono::milliseconds(timeout_ms), released)) {
-    return HidIoStatus::timeout;
-  }
-  if (unplugged_) return HidIoStatus::failed;
-  if (connection.stopped()) return HidIoStatus::aborted;
-  return HidIoStatus::ok;
-}
-
-void SimHidInterface::wake_writers() {
-  // Taking the lock orders this wake-up after a writer that checked the flag started waiting.
-  { std::lock_guard<std::mutex> lock(mutex_); }
-  stall_changed_.notify_all();
+  stall_changed_.wait(lock, [&] { return !stalled_ || unplugged_; });
+  return unplugged_ ? HidIoStatus::failed : HidIoStatus::ok;
 }
 
 // --- SimBus ---
@@ -276,11 +321,11 @@ bool SimBus::owns(std::string_view path) const {
   return path.substr(0, kPrefix.size()) == kPrefix;
 }
 
-std::string SimBus::path_of(const std::string& name, const SimInterfaceSpec& spec,
+std::string SimBus::path_of(const std::string& name, const SimInterfaceLayout& layout,
                             size_t collection) {
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "#vid_%04x&pid_%04x&mi_%02x", spec.vendor_id,
-                spec.product_id, spec.interface_number);
+  std::snprintf(buffer, sizeof buffer, "#vid_%04x&pid_%04x&mi_%02x", layout.vendor_id,
+                layout.product_id, layout.interface_number);
   std::string path = std::string(kPrefix) + name + buffer;
   if (collection > 0) {
     std::snprintf(buffer, sizeof buffer, "&col%02zx", collection);
@@ -294,11 +339,11 @@ bool SimBus::enumerate(std::vector<std::string>& paths) {
   for (const auto& [name, device_interface] : interfaces_) {
     const size_t collections = device_interface->collection_count();
     if (collections <= 1) {
-      paths.push_back(path_of(name, device_interface->spec(), 0));
+      paths.push_back(path_of(name, device_interface->layout(), 0));
       continue;
     }
     for (size_t c = 1; c <= collections; ++c) {
-      paths.push_back(path_of(name, device_interface->spec(), c));
+      paths.push_back(path_of(name, device_interface->layout(), c));
     }
   }
   return true;
@@ -318,10 +363,10 @@ std::unique_ptr<HidConnection> SimBus::open(std::string_view path, bool read_acc
     error = HidOpenError::not_found;
     return nullptr;
   }
-  const SimInterfaceSpec& spec = device_interface->spec();
-  if (CHidDevice::path_vendor_id(path) != spec.vendor_id ||
-      CHidDevice::path_product_id(path) != spec.product_id ||
-      CHidDevice::path_interface(path) != spec.interface_number) {
+  const SimInterfaceLayout& layout = device_interface->layout();
+  if (CHidDevice::path_vendor_id(path) != layout.vendor_id ||
+      CHidDevice::path_product_id(path) != layout.product_id ||
+      CHidDevice::path_interface(path) != layout.interface_number) {
     error = HidOpenError::not_found;
     return nullptr;
   }

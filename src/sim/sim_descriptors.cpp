@@ -178,20 +178,20 @@ std::vector<uint8_t> headset_descriptor() {
   };
 }
 
-SimInterfaceSpec control_interface_spec(uint16_t product_id, uint16_t version) {
-  return SimInterfaceSpec{kVendorAt42, product_id, version, 1, control_interface_descriptor()};
+SimInterfaceLayout control_interface_layout(uint16_t product_id, uint16_t version) {
+  return SimInterfaceLayout{kVendorAt42, product_id, version, 1, control_interface_descriptor()};
 }
 
-SimInterfaceSpec keyboard_interface0_spec(uint16_t product_id, uint16_t version) {
-  return SimInterfaceSpec{kVendorAt42, product_id, version, 0, boot_keyboard_descriptor()};
+SimInterfaceLayout keyboard_interface0_layout(uint16_t product_id, uint16_t version) {
+  return SimInterfaceLayout{kVendorAt42, product_id, version, 0, boot_keyboard_descriptor()};
 }
 
-SimInterfaceSpec mouse_interface0_spec(uint16_t product_id, uint16_t version) {
-  return SimInterfaceSpec{kVendorAt42, product_id, version, 0, mouse_descriptor()};
+SimInterfaceLayout mouse_interface0_layout(uint16_t product_id, uint16_t version) {
+  return SimInterfaceLayout{kVendorAt42, product_id, version, 0, mouse_descriptor()};
 }
 
-SimInterfaceSpec headset_interface_spec(uint16_t version) {
-  return SimInterfaceSpec{kVendorHeadset, 0x1630, version, 3, headset_descriptor()};
+SimInterfaceLayout headset_interface_layout(uint16_t version) {
+  return SimInterfaceLayout{kVendorHeadset, 0x1630, version, 3, headset_descriptor()};
 }
 
 }  // namespace zova::sim

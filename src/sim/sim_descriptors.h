@@ -23,9 +23,9 @@ std::vector<uint8_t> control_interface_descriptor();  // interface 1: four colle
 std::vector<uint8_t> headset_descriptor();            // interface 3 of the headset
 
 // Specs for the interfaces above.
-SimInterfaceSpec control_interface_spec(uint16_t product_id, uint16_t version = 0x0100);
-SimInterfaceSpec keyboard_interface0_spec(uint16_t product_id, uint16_t version = 0x0100);
-SimInterfaceSpec mouse_interface0_spec(uint16_t product_id, uint16_t version = 0x0100);
-SimInterfaceSpec headset_interface_spec(uint16_t version = 0x0100);
+SimInterfaceLayout control_interface_layout(uint16_t product_id, uint16_t version = 0x0100);
+SimInterfaceLayout keyboard_interface0_layout(uint16_t product_id, uint16_t version = 0x0100);
+SimInterfaceLayout mouse_interface0_layout(uint16_t product_id, uint16_t version = 0x0100);
+SimInterfaceLayout headset_interface_layout(uint16_t version = 0x0100);
 
 }  // namespace zova::sim

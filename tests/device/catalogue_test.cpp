@@ -187,9 +187,9 @@ TEST(Catalogue, SimulatedDevicesMatchTheirRows) {
   set_hid_backends({bus});
   ASSERT_EQ(sim::plug_demo_devices(*bus), 6);
   ASSERT_TRUE(bus->plug("second-keyboard-if1", std::make_shared<sim::SimHidInterface>(
-                                                   sim::control_interface_spec(0x5055))));
+                                                   sim::control_interface_layout(0x5055))));
   ASSERT_TRUE(bus->plug("keyboard-receiver-if1", std::make_shared<sim::SimHidInterface>(
-                                                     sim::control_interface_spec(0x50EC))));
+                                                     sim::control_interface_layout(0x50EC))));
   std::vector<HidCatalogueRecord> table = hid_catalogue();
   const auto rows = match_everything(table);
   set_hid_backends({hidraw_backend()});

@@ -241,12 +241,74 @@ TEST_F(ChannelTest, WriteFailureIsMinusOne) {
   EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));  // no time-out waited out
 }
 
-TEST_F(ChannelTest, StalledDeviceTimesOutTheWrite) {
+TEST_F(ChannelTest, AStalledWriteFailsWithinItsTimeOutAndFreesTheIoLock) {
   open_keyboard(false);
+  // The simulated write blocks like one stuck in the kernel, whatever its time-out.
   keyboard_.wired->set_stalled(true);
+  const auto start = Clock::now();
   EXPECT_EQ(channel_.BeginConfig(), kResultWriteFailed);
+  const auto elapsed = Clock::now() - start;
+  EXPECT_GE(elapsed, std::chrono::milliseconds(CCommandChannel::kWiredTimeoutMs - 10));
+  EXPECT_LT(elapsed, std::chrono::milliseconds(CCommandChannel::kWiredTimeoutMs + 500));
+  ASSERT_TRUE(channel_.io_lock().try_lock());
+  channel_.io_lock().unlock();
   keyboard_.wired->set_stalled(false);
   EXPECT_EQ(channel_.BeginConfig(), kResultOk);
+}
+
+TEST_F(ChannelTest, ClosingWakesAnExchangeStuckInAStalledWrite) {
+  open_keyboard(true);  // through the receiver the write waits up to 5 s
+  keyboard_.receiver->set_stalled(true);
+  std::atomic<int> result{99};
+  std::thread config([&] { result = channel_.BeginConfig(); });
+  while (!channel_.exchange_in_progress()) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const auto start = Clock::now();
+  channel_.close_all();
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+  config.join();
+  EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+  EXPECT_EQ(result.load(), kResultWriteFailed);
+  keyboard_.receiver->set_stalled(false);
+}
+
+TEST_F(ChannelTest, NotificationFloodsBetweenExchangesLoseNoReply) {
+  // The firmware answers at once, while the host is still writing: a reply that finds the ring of
+  // the command file full is gone.
+  open_keyboard(false);
+  // The device object's notification reader, on the same interface as the commands.
+  CHidDevice notifications;
+  ASSERT_TRUE(notifications.open(path(keyboard_.wired_name(), 3), true, true, true, false));
+  std::atomic<bool> stop{false};
+  std::atomic<int> seen{0};
+  std::thread reader([&] {
+    uint8_t report[64];
+    uint32_t count = 0;
+    while (notifications.read_report(report, sizeof report, &count, kHidInfinite) == 1) ++seen;
+  });
+  // Key notifications keep coming while commands are exchanged...
+  std::thread keys([&] {
+    while (!stop.load()) {
+      keyboard_.wired->send_notification(0x0501);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  });
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    // ...and between two exchanges more arrive than one open file's ring of the node holds.
+    for (int i = 0; i < 80; ++i) keyboard_.wired->send_notification(0x0500 + i);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::array<uint8_t, 34> info{};
+    ASSERT_EQ(channel_.ReadDeviceInfo(info.data()), kResultOk);
+    EXPECT_EQ(info[5], keyboard_.firmware->positions());
+    std::vector<uint8_t> map(512);
+    ASSERT_EQ(channel_.ReadKeyMap(map.data()), kResultOk);  // several reports in a row
+  }
+  stop = true;
+  keys.join();
+  notifications.close();
+  reader.join();
+  EXPECT_GT(seen.load(), 0);
 }
 
 TEST_F(ChannelTest, NoReplyIsZero) {

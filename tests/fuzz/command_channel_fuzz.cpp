@@ -21,7 +21,7 @@ using namespace zova;
 
 class ReplayInterface : public sim::SimHidInterface {
  public:
-  ReplayInterface() : SimHidInterface(sim::control_interface_spec(0x5055)) {}
+  ReplayInterface() : SimHidInterface(sim::control_interface_layout(0x5055)) {}
   void load(const uint8_t* data, size_t size) {
     std::lock_guard<std::mutex> guard(mutex_);
     data_.assign(data, data + size);

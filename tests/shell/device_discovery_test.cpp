@@ -28,8 +28,8 @@ class DeviceDiscoveryTest : public ::testing::Test {
   }
   void TearDown() override { set_hid_backends({hidraw_backend()}); }
 
-  void plug(const std::string& name, sim::SimInterfaceSpec spec) {
-    ASSERT_TRUE(bus->plug(name, std::make_shared<PlainInterface>(std::move(spec))));
+  void plug(const std::string& name, sim::SimInterfaceLayout layout) {
+    ASSERT_TRUE(bus->plug(name, std::make_shared<PlainInterface>(std::move(layout))));
   }
 
   DiscoveryEvents recording_events() {
@@ -54,8 +54,8 @@ TEST_F(DeviceDiscoveryTest, FirstPassWithNothingConnectedStillReportsTheFirstPas
 }
 
 TEST_F(DeviceDiscoveryTest, WiredKeyboardClaimsItsCommandAndNotificationRows) {
-  plug("kb0", sim::keyboard_interface0_spec(0x5055));
-  plug("kb1", sim::control_interface_spec(0x5055));
+  plug("kb0", sim::keyboard_interface0_layout(0x5055));
+  plug("kb1", sim::control_interface_layout(0x5055));
   DeviceDiscovery discovery(table, recording_events());
   discovery.pass();
   std::sort(arrived.begin(), arrived.end());
@@ -66,8 +66,8 @@ TEST_F(DeviceDiscoveryTest, WiredKeyboardClaimsItsCommandAndNotificationRows) {
 }
 
 TEST_F(DeviceDiscoveryTest, SecondIdenticalKeyboardIsIgnored) {
-  plug("kbA", sim::control_interface_spec(0x5055));
-  plug("kbB", sim::control_interface_spec(0x5055));
+  plug("kbA", sim::control_interface_layout(0x5055));
+  plug("kbB", sim::control_interface_layout(0x5055));
   DeviceDiscovery discovery(table, recording_events());
   discovery.pass();
   discovery.pass();
@@ -75,7 +75,7 @@ TEST_F(DeviceDiscoveryTest, SecondIdenticalKeyboardIsIgnored) {
 }
 
 TEST_F(DeviceDiscoveryTest, UnplugReleasesTheRowsAndAReplugClaimsThemAgain) {
-  plug("pad", sim::control_interface_spec(0x1004));
+  plug("pad", sim::control_interface_layout(0x1004));
   DeviceDiscovery discovery(table, recording_events());
   discovery.pass();
   ASSERT_EQ(arrived.size(), 2u);
@@ -85,26 +85,26 @@ TEST_F(DeviceDiscoveryTest, UnplugReleasesTheRowsAndAReplugClaimsThemAgain) {
   EXPECT_EQ(lost, (std::vector<int>{8, 9}));
   EXPECT_FALSE(table.row(8).present);
   EXPECT_TRUE(table.row(8).device_path.empty());
-  plug("pad", sim::control_interface_spec(0x1004));
+  plug("pad", sim::control_interface_layout(0x1004));
   discovery.pass();
   EXPECT_EQ(arrived.size(), 4u);
 }
 
 TEST_F(DeviceDiscoveryTest, APathReusedByAnotherDeviceCountsAsLost) {
-  plug("node", sim::control_interface_spec(0x1004));
+  plug("node", sim::control_interface_layout(0x1004));
   DeviceDiscovery discovery(table, recording_events());
   discovery.pass();
   ASSERT_EQ(arrived.size(), 2u);
   // The same node name now belongs to a mouse: the pad's rows must not stay present.
   bus->unplug("node");
-  plug("node", sim::control_interface_spec(0x50EF));
+  plug("node", sim::control_interface_layout(0x50EF));
   discovery.pass();
   std::sort(lost.begin(), lost.end());
   EXPECT_EQ(lost, (std::vector<int>{8, 9}));
 }
 
 TEST_F(DeviceDiscoveryTest, HeadsetWithoutCollectionMarkerMatchesItsRow) {
-  plug("hs", sim::headset_interface_spec());
+  plug("hs", sim::headset_interface_layout());
   DeviceDiscovery discovery(table, recording_events());
   discovery.pass();
   EXPECT_EQ(arrived, (std::vector<int>{10}));

@@ -1,4 +1,4 @@
-// The simulated bus: names and paths, connections with their own queues, stall, abort, unplug.
+// The simulated bus: names and paths, a ring per open file, reply latency, stall, abort, unplug.
 
 #include "sim/sim_bus.h"
 
@@ -18,7 +18,7 @@ namespace {
 using namespace std::chrono_literals;
 
 std::shared_ptr<SimHidInterface> control(uint16_t pid = 0x5055) {
-  return std::make_shared<SimHidInterface>(control_interface_spec(pid));
+  return std::make_shared<SimHidInterface>(control_interface_layout(pid));
 }
 
 std::unique_ptr<HidConnection> open_ok(SimBus& bus, const std::string& path, bool read = true,
@@ -49,10 +49,10 @@ TEST(SimBus, NamesArePlainAndUnique) {
 
 TEST(SimBus, PathsFollowTheHidrawShape) {
   SimBus bus;
-  ASSERT_TRUE(bus.plug("hs", std::make_shared<SimHidInterface>(headset_interface_spec())));
+  ASSERT_TRUE(bus.plug("hs", std::make_shared<SimHidInterface>(headset_interface_layout())));
   ASSERT_TRUE(bus.plug("kb", control()));
   ASSERT_TRUE(bus.plug(
-      "junk", std::make_shared<SimHidInterface>(SimInterfaceSpec{0x1234, 0x5678, 0, 2, {0xFF}})));
+      "junk", std::make_shared<SimHidInterface>(SimInterfaceLayout{0x1234, 0x5678, 0, 2, {0xFF}})));
   std::vector<std::string> paths;
   ASSERT_TRUE(bus.enumerate(paths));
   EXPECT_EQ(paths, (std::vector<std::string>{
@@ -77,7 +77,7 @@ TEST(SimBus, PathsFollowTheHidrawShape) {
 TEST(SimBus, ConnectionsPresentReportsLikeHidraw) {
   SimBus bus;
   ASSERT_TRUE(bus.plug("kb", control()));
-  auto mouse = std::make_shared<SimHidInterface>(mouse_interface0_spec(0x50EF));
+  auto mouse = std::make_shared<SimHidInterface>(mouse_interface0_layout(0x50EF));
   ASSERT_TRUE(bus.plug("ms", mouse));
   auto with_ids = open_ok(bus, "sim:kb#vid_320f&pid_5055&mi_01&col03");
   auto without_ids = open_ok(bus, "sim:ms#vid_320f&pid_50ef&mi_00");
@@ -93,7 +93,7 @@ TEST(SimBus, ConnectionsPresentReportsLikeHidraw) {
   EXPECT_EQ(got, 0u);
 }
 
-TEST(SimBus, EachConnectionQueuesItsOwnReportsAndDropsTheOldest) {
+TEST(SimBus, EachConnectionHasARingOf63ThatDropsTheNewest) {
   SimBus bus;
   auto kb = control();
   ASSERT_TRUE(bus.plug("kb", kb));
@@ -102,56 +102,100 @@ TEST(SimBus, EachConnectionQueuesItsOwnReportsAndDropsTheOldest) {
   auto b = open_ok(bus, "sim:kb#vid_320f&pid_5055&mi_01&col04");
   auto write_only = open_ok(bus, "sim:kb#vid_320f&pid_5055&mi_01&col04", false, true);
   EXPECT_EQ(kb->open_connections(), 3u);
+  // Every open file of the node sees every collection's reports, whichever path it was opened by.
   for (int i = 0; i < 70; ++i) kb->send_input_report({0x03, static_cast<uint8_t>(i), 0x00});
   uint8_t buffer[4];
   size_t got = 0;
   ASSERT_EQ(a->read(buffer, sizeof buffer, got, 0), HidIoStatus::ok);
-  EXPECT_EQ(buffer[1], 6);  // 64 kept: 6..69
+  EXPECT_EQ(buffer[1], 0);  // 63 kept: 0..62; 63..69 found the ring full
   int count = 1;
   while (a->read(buffer, sizeof buffer, got, 0) == HidIoStatus::ok) ++count;
-  EXPECT_EQ(count, 64);
-  EXPECT_EQ(buffer[1], 69);
+  EXPECT_EQ(count, 63);
+  EXPECT_EQ(buffer[1], 62);
   ASSERT_EQ(b->read(buffer, sizeof buffer, got, 0), HidIoStatus::ok);  // b has its own copy
-  EXPECT_EQ(buffer[1], 6);
+  EXPECT_EQ(buffer[1], 0);
   EXPECT_EQ(write_only->read(buffer, sizeof buffer, got, 0), HidIoStatus::timeout);
+  // Room again: the next report is kept.
+  kb->send_input_report({0x03, 0x99, 0x00});
+  ASSERT_EQ(a->read(buffer, sizeof buffer, got, 0), HidIoStatus::ok);
+  EXPECT_EQ(buffer[1], 0x99);
   a.reset();
   EXPECT_EQ(kb->open_connections(), 2u);
 }
 
-TEST(SimBus, StalledWritesWaitUntilReleasedOrAborted) {
+TEST(SimBus, StalledWritesBlockWhateverTheirTimeOutOrAbort) {
   SimBus bus;
   auto kb = control();
   ASSERT_TRUE(bus.plug("kb", kb));
   auto c = open_ok(bus, "sim:kb#vid_320f&pid_5055&mi_01&col04");
   const std::vector<uint8_t> report(64, 0x04);
-  size_t sent = 0;
   kb->set_stalled(true);
-  EXPECT_EQ(c->write(report.data(), report.size(), sent, 50), HidIoStatus::timeout);
-  auto pending = std::async(std::launch::async, [&] {
+  auto timed = std::async(std::launch::async, [&] {
     size_t n = 0;
-    return c->write(report.data(), report.size(), n, kHidInfinite);
+    return c->write(report.data(), report.size(), n, 50);
   });
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(pending.wait_for(0ms), std::future_status::timeout);
-  kb->set_stalled(false);
-  ASSERT_EQ(pending.wait_for(2s), std::future_status::ready);
-  EXPECT_EQ(pending.get(), HidIoStatus::ok);
-
-  kb->set_stalled(true);
-  auto aborted = std::async(std::launch::async, [&] {
-    size_t n = 0;
-    return c->write(report.data(), report.size(), n, kHidInfinite);
-  });
-  std::this_thread::sleep_for(50ms);
+  auto control_pipe = std::async(
+      std::launch::async, [&] { return c->set_output_report(report.data(), report.size()); });
+  std::this_thread::sleep_for(150ms);
+  EXPECT_EQ(timed.wait_for(0ms), std::future_status::timeout);  // its 50 ms are long gone
   c->abort();
-  ASSERT_EQ(aborted.wait_for(2s), std::future_status::ready);
-  EXPECT_EQ(aborted.get(), HidIoStatus::aborted);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(timed.wait_for(0ms), std::future_status::timeout);  // the abort does not reach it
+  EXPECT_EQ(control_pipe.wait_for(0ms), std::future_status::timeout);
+  kb->set_stalled(false);
+  ASSERT_EQ(timed.wait_for(2s), std::future_status::ready);
+  EXPECT_EQ(timed.get(), HidIoStatus::ok);
+  ASSERT_EQ(control_pipe.wait_for(2s), std::future_status::ready);
+  EXPECT_TRUE(control_pipe.get());
+
+  // After the abort nothing new starts.
   uint8_t buffer[64];
   size_t got = 0;
+  size_t sent = 0;
   EXPECT_EQ(c->read(buffer, sizeof buffer, got, kHidInfinite), HidIoStatus::aborted);
   EXPECT_EQ(c->write(report.data(), report.size(), sent, 0), HidIoStatus::aborted);
   EXPECT_FALSE(c->set_output_report(report.data(), report.size()));
   c->abort();  // again: harmless
+}
+
+// Firmware that answers every command, from the writing thread.
+class EchoInterface : public SimHidInterface {
+ public:
+  using SimHidInterface::SimHidInterface;
+
+ protected:
+  void on_output_report(const std::vector<uint8_t>& report) override {
+    std::vector<uint8_t> reply = report;
+    reply[7] = 0x01;
+    send_input_report(reply);
+  }
+};
+
+TEST(SimBus, RepliesComeAfterTheLatencyInOrderAndOtherReportsAtOnce) {
+  SimBus bus;
+  auto kb = std::make_shared<EchoInterface>(control_interface_layout(0x5055));
+  ASSERT_TRUE(bus.plug("kb", kb));
+  kb->set_reply_latency(150ms);
+  auto c = open_ok(bus, "sim:kb#vid_320f&pid_5055&mi_01&col04");
+  const auto start = std::chrono::steady_clock::now();
+  for (uint8_t code = 1; code <= 3; ++code) {
+    const uint8_t report[64] = {0x04, 0, 0, code};
+    size_t sent = 0;
+    ASSERT_EQ(c->write(report, sizeof report, sent, 1000), HidIoStatus::ok);
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);  // the writes do not wait for it
+  kb->send_input_report({0x03, 0x01, 0x04});                   // a notification: at once
+  uint8_t buffer[64];
+  size_t got = 0;
+  ASSERT_EQ(c->read(buffer, sizeof buffer, got, 1000), HidIoStatus::ok);
+  EXPECT_EQ(buffer[0], 0x03);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+  for (uint8_t code = 1; code <= 3; ++code) {
+    ASSERT_EQ(c->read(buffer, sizeof buffer, got, 1000), HidIoStatus::ok);
+    EXPECT_EQ(buffer[0], 0x04);
+    EXPECT_EQ(buffer[3], code);
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 150ms);
 }
 
 TEST(SimBus, UnplugFailsPendingReadsAndStalledWrites) {
@@ -183,23 +227,10 @@ TEST(SimBus, UnplugFailsPendingReadsAndStalledWrites) {
   EXPECT_TRUE(paths.empty());
 }
 
-// Firmware that answers every command at once, from the writing thread.
-class EchoInterface : public SimHidInterface {
- public:
-  using SimHidInterface::SimHidInterface;
-
- protected:
-  void on_output_report(const std::vector<uint8_t>& report) override {
-    std::vector<uint8_t> reply = report;
-    reply[7] = 0x01;
-    send_input_report(reply);
-  }
-};
-
 TEST(SimBus, FirmwareAnswersThroughCHidDevice) {
   auto bus = std::make_shared<SimBus>();
   set_hid_backends({bus});
-  ASSERT_TRUE(bus->plug("kb", std::make_shared<EchoInterface>(control_interface_spec(0x5055))));
+  ASSERT_TRUE(bus->plug("kb", std::make_shared<EchoInterface>(control_interface_layout(0x5055))));
   CHidDevice dev;
   ASSERT_TRUE(dev.open("sim:kb#vid_320f&pid_5055&mi_01&col04", true, true, true, false));
   for (uint8_t command = 1; command <= 20; ++command) {
@@ -223,9 +254,9 @@ TEST(DemoDevices, PlugsTheFourDevicesWithTheirInterfaces) {
   EXPECT_EQ(paths.size(), 15u);
   int made = 0;
   SimBus custom;
-  plug_demo_devices(custom, [&](const std::string&, SimInterfaceSpec spec) {
+  plug_demo_devices(custom, [&](const std::string&, SimInterfaceLayout layout) {
     ++made;
-    return std::make_shared<EchoInterface>(std::move(spec));
+    return std::make_shared<EchoInterface>(std::move(layout));
   });
   EXPECT_EQ(made, 6);
 }

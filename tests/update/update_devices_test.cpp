@@ -25,13 +25,13 @@ TEST_F(UpdateDevices, WiredAndReceiverDevicesFillTheirRows) {
   // Our own interfaces with chosen versions, answered by the devices' firmware.
   ASSERT_TRUE(bus_->plug("keyboard-if1",
                          std::make_shared<sim::SimCommandInterface>(
-                             sim::control_interface_spec(0x5055, 0x0102), keyboard.firmware)));
+                             sim::control_interface_layout(0x5055, 0x0102), keyboard.firmware)));
   ASSERT_TRUE(bus_->plug("mouse-receiver-if1",
                          std::make_shared<sim::SimCommandInterface>(
-                             sim::control_interface_spec(0x221D, 0x0201), mouse.link)));
+                             sim::control_interface_layout(0x221D, 0x0201), mouse.link)));
   ASSERT_TRUE(
       bus_->plug("mousepad-if1", std::make_shared<sim::SimCommandInterface>(
-                                     sim::control_interface_spec(0x1004, 0x0007), pad.firmware)));
+                                     sim::control_interface_layout(0x1004, 0x0007), pad.firmware)));
   ASSERT_TRUE(sim::plug_wired(*bus_, sim::make_sim_headset()));
 
   const std::vector<UpdateTarget> rows = fill_update_targets(present_devices_from_hid(), 102);

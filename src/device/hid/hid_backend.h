@@ -37,12 +37,15 @@ class HidConnection {
   // The report descriptor of the whole USB interface (every top-level collection).
   virtual const std::vector<uint8_t>& report_descriptor() const = 0;
 
-  // Moves one whole report; `transferred` gets the byte count (0 unless ok).
+  // Moves one whole report; `transferred` gets the byte count (0 unless ok). A write's time-out
+  // bounds only the wait for the node to take it: the kernel call itself may block for seconds
+  // and cannot be woken (CHidDevice bounds the whole write on its own writer thread).
   virtual HidIoStatus read(uint8_t* buffer, size_t length, size_t& transferred, int timeout_ms) = 0;
   virtual HidIoStatus write(const uint8_t* buffer, size_t length, size_t& transferred,
                             int timeout_ms) = 0;
 
-  // Synchronous output report on the control pipe (the headset's lights use it).
+  // Synchronous output report (the headset's lights use it). On hidraw it takes the same
+  // interrupt-pipe path as write() and blocks the same way.
   virtual bool set_output_report(const uint8_t* buffer, size_t length) = 0;
 
   // Wakes every pending read and write with `aborted`; every later read and write fails at once.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstring>
 
 namespace zova {
@@ -12,8 +11,6 @@ namespace {
 // Bounds on what one interface may make us allocate for decoded input items.
 constexpr size_t kMaxInputItems = 8192;
 constexpr uint32_t kMaxUsageListLength = 4096;
-
-using Clock = std::chrono::steady_clock;
 
 uint16_t path_field(std::string_view path, std::string_view marker) {
   if (path.size() < marker.size()) return 0;
@@ -51,17 +48,14 @@ std::shared_ptr<HidBackend> backend_for(std::string_view path) {
 }  // namespace
 
 struct CHidDevice::OpenState {
-  std::shared_ptr<HidConnection> connection;
-  std::shared_ptr<const hid::ReportDescriptor> descriptor;
+  std::shared_ptr<HidNode> node;
+  std::unique_ptr<HidCollectionQueue> queue;  // this collection's reports, this open's writes
   size_t collection_index = 0;
   bool read_access = false;
   bool write_access = false;
-  std::mutex read_mutex;         // one reader at a time uses the scratch buffer
-  std::vector<uint8_t> scratch;  // one raw report as the connection delivers it
-  std::vector<uint8_t> padded;   // set_output_report of a report shorter than its length
 
   const hid::TopLevelCollection& collection() const {
-    return descriptor->collections[collection_index];
+    return node->descriptor()->collections[collection_index];
   }
 };
 
@@ -110,11 +104,10 @@ void CHidDevice::drop_connection() {
     std::lock_guard<std::mutex> lock(connection_mutex_);
     old = std::move(state_);
     state_.reset();
-    connection_.reset();
   }
-  // Wakes a read and a write that wait on it; they hold their own reference, so the connection
-  // is released when the last of them returns.
-  if (old && old->connection) old->connection->abort();
+  // Wakes a read and a write that wait on it; they hold their own reference, so the queue (and
+  // with the last queue the node) goes when the last of them returns.
+  if (old) old->queue->abort();
 }
 
 void CHidDevice::close() {
@@ -154,38 +147,30 @@ bool CHidDevice::open(std::string_view path, bool read_access, bool write_access
     return false;
   }
   HidOpenError error = HidOpenError::none;
-  std::shared_ptr<HidConnection> connection =
-      backend->open(path, read_access, write_access, exclusive, error);
-  if (!connection) {
+  std::shared_ptr<HidNode> node =
+      HidNode::open(backend, path, read_access, write_access, exclusive, error);
+  if (!node) {
     last_open_error_ = error == HidOpenError::none ? HidOpenError::io_error : error;
     return false;
   }
-
-  auto descriptor = std::make_shared<hid::ReportDescriptor>();
-  if (!hid::parse_report_descriptor(connection->report_descriptor(), *descriptor)) {
-    connection->abort();
-    last_open_error_ = HidOpenError::bad_descriptor;
-    return false;
-  }
+  const std::shared_ptr<const hid::ReportDescriptor>& descriptor = node->descriptor();
   // Collections are numbered from 1 in descriptor order; a path without "&col" names the only one.
   const uint16_t number = path_collection(path);
   const size_t index = number == 0 ? 0 : number - 1u;
   if (index >= descriptor->collections.size()) {
-    connection->abort();
     last_open_error_ = HidOpenError::not_found;
     return false;
   }
 
   auto state = std::make_shared<OpenState>();
-  state->connection = connection;
-  state->descriptor = descriptor;
+  state->node = node;
+  state->queue = node->subscribe(index);
   state->collection_index = index;
   state->read_access = read_access;
   state->write_access = write_access;
-  state->scratch.resize(std::max<size_t>(descriptor->max_report_length, 1) + 1);
 
   const hid::TopLevelCollection& tlc = state->collection();
-  attributes_ = connection->attributes();
+  attributes_ = node->attributes();
   caps_.usage = tlc.usage;
   caps_.usage_page = tlc.usage_page;
   caps_.input_report_byte_length = tlc.input_report_byte_length;
@@ -238,7 +223,6 @@ bool CHidDevice::open(std::string_view path, bool read_access, bool write_access
 
   std::lock_guard<std::mutex> lock(connection_mutex_);
   state_ = std::move(state);
-  connection_ = std::move(connection);
   return true;
 }
 
@@ -249,43 +233,16 @@ int CHidDevice::read_report(uint8_t* buffer, uint32_t length, uint32_t* byte_cou
   if (byte_count) *byte_count = 0;
   const auto state = snapshot();
   if (!state || !buffer || !state->read_access) return 0;
-  const hid::TopLevelCollection& tlc = state->collection();
-  const uint32_t report_length = tlc.input_report_byte_length;
+  const uint32_t report_length = state->collection().input_report_byte_length;
   if (report_length == 0 || length < report_length) return 0;
-
-  const bool infinite = milliseconds < 0;
-  const auto deadline = Clock::now() + std::chrono::milliseconds(infinite ? 0 : milliseconds);
-  std::lock_guard<std::mutex> reading(state->read_mutex);
-  for (;;) {
-    int wait = kHidInfinite;
-    if (!infinite) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-      wait = static_cast<int>(std::max<int64_t>(left, 0));
-    }
-    size_t got = 0;
-    const HidIoStatus status =
-        state->connection->read(state->scratch.data(), state->scratch.size(), got, wait);
-    if (status != HidIoStatus::ok) return 0;
-    got = std::min(got, state->scratch.size());
-    // Present the report with its id in byte 0 (0 when the interface has none).
-    const bool ids = state->descriptor->uses_report_ids;
-    const uint8_t id = ids ? (got > 0 ? state->scratch[0] : 0) : 0;
-    const uint8_t* payload = state->scratch.data() + (ids ? 1 : 0);
-    const size_t payload_length = ids ? (got > 0 ? got - 1 : 0) : got;
-    const bool ours = (!ids || got > 0) && tlc.has_report_id(id) &&
-                      tlc.report_length(hid::ReportType::input, id) != 0;
-    if (ours) {
-      buffer[0] = id;
-      const size_t copied = std::min<size_t>(payload_length, report_length - 1);
-      std::memcpy(buffer + 1, payload, copied);
-      std::memset(buffer + 1 + copied, 0, report_length - 1 - copied);
-      if (byte_count) *byte_count = report_length;
-      return 1;
-    }
-    // Another collection's report on the same interface: not ours, wait for the next one.
-    if (!infinite && Clock::now() >= deadline) return 0;
-  }
+  std::vector<uint8_t> report;
+  if (state->queue->read(report, milliseconds) != HidIoStatus::ok || report.empty()) return 0;
+  // The id byte, then the report cut or zero-padded to the collection's input length.
+  const size_t copied = std::min<size_t>(report.size(), report_length);
+  std::memcpy(buffer, report.data(), copied);
+  std::memset(buffer + copied, 0, report_length - copied);
+  if (byte_count) *byte_count = report_length;
+  return 1;
 }
 
 int CHidDevice::write_report(const uint8_t* buffer, uint32_t length, uint32_t* byte_count,
@@ -300,24 +257,32 @@ int CHidDevice::write_report(const uint8_t* buffer, uint32_t length, uint32_t* b
   // report when the collection has several.
   const uint32_t own_length = tlc.report_length(hid::ReportType::output, buffer[0]);
   if (own_length == 0 || !tlc.has_report_id(buffer[0])) return 0;
-  size_t sent = 0;
-  const HidIoStatus status = state->connection->write(buffer, own_length, sent, milliseconds);
-  if (status != HidIoStatus::ok) return 0;
+  if (state->queue->write(buffer, own_length, milliseconds) != HidIoStatus::ok) return 0;
   if (byte_count) *byte_count = report_length;
   return 1;
 }
 
-bool CHidDevice::set_output_report(const uint8_t* buffer, uint32_t length) {
+bool CHidDevice::set_output_report(const uint8_t* buffer, uint32_t length, int milliseconds) {
   const auto state = snapshot();
   if (!state || !buffer || length == 0 || !state->write_access) return false;
   const hid::TopLevelCollection& tlc = state->collection();
   const uint32_t own_length = tlc.report_length(hid::ReportType::output, buffer[0]);
   if (own_length == 0 || !tlc.has_report_id(buffer[0])) return false;
-  if (length >= own_length) return state->connection->set_output_report(buffer, own_length);
-  std::lock_guard<std::mutex> lock(state->read_mutex);
-  state->padded.assign(own_length, 0);
-  std::memcpy(state->padded.data(), buffer, length);
-  return state->connection->set_output_report(state->padded.data(), own_length);
+  // A shorter report is zero-padded to its own length.
+  std::vector<uint8_t> report(own_length, 0);
+  std::memcpy(report.data(), buffer, std::min(length, own_length));
+  return state->queue->set_output_report(report.data(), report.size(), milliseconds) ==
+         HidIoStatus::ok;
+}
+
+uint64_t CHidDevice::unrouted_reports() const {
+  const auto state = snapshot();
+  return state ? state->node->unrouted_reports() : 0;
+}
+
+uint64_t CHidDevice::overflowed_reports() const {
+  const auto state = snapshot();
+  return state ? state->queue->overflowed() : 0;
 }
 
 bool CHidDevice::unpack_input(const uint8_t* report, uint32_t length) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "device/hid/hid_backend.h"
+#include "device/hid/hid_node.h"
 #include "device/hid/report_descriptor.h"
 
 namespace zova {
@@ -75,11 +76,23 @@ class CHidDevice {
   HidOpenError last_open_error() const { return last_open_error_; }
 
   // `milliseconds` may be kHidInfinite. Reports carry the report id in byte 0 (0 when the
-  // interface has no ids); reads only deliver reports of this collection's ids.
+  // interface has no ids). Reads take the reports of this collection's ids from this open's own
+  // queue, which the interface's reader fills continuously (the oldest goes when it is full).
+  // Writes wait at most `milliseconds` for the report to leave, even when the kernel call
+  // blocks longer; close() wakes both at once.
   int read_report(uint8_t* buffer, uint32_t length, uint32_t* byte_count, int milliseconds);
   int write_report(const uint8_t* buffer, uint32_t length, uint32_t* byte_count, int milliseconds);
   bool unpack_input(const uint8_t* report, uint32_t length);
-  bool set_output_report(const uint8_t* buffer, uint32_t length);
+  // The headset's lights: an output report of its own length (a shorter one is zero-padded). It
+  // takes the interrupt pipe like any write, with the same bounded wait.
+  bool set_output_report(const uint8_t* buffer, uint32_t length,
+                         int milliseconds = kSetOutputReportTimeoutMs);
+  static constexpr int kSetOutputReportTimeoutMs = 1000;
+
+  // Reports of the interface whose id belongs to none of its collections, dropped (0 when
+  // closed); reports this open's queue dropped because it was full.
+  uint64_t unrouted_reports() const;
+  uint64_t overflowed_reports() const;
 
   const std::string& device_path() const { return device_path_; }
   const HidCaps& caps() const { return caps_; }
@@ -106,7 +119,6 @@ class CHidDevice {
   bool overlapped_ = false;
   bool exclusive_ = false;
   mutable std::mutex connection_mutex_;
-  std::shared_ptr<HidConnection> connection_;
   std::string device_path_;
   HidCaps caps_;
   HidAttributes attributes_;

@@ -150,7 +150,8 @@ class HidrawConnection final : public HidConnection {
     for (;;) {
       const HidIoStatus ready = wait_for(POLLOUT, timeout_ms, deadline);
       if (ready != HidIoStatus::ok) return ready;
-      // hidraw sends the whole report in one call (the kernel bounds the transfer time).
+      // hidraw sends the whole report in one call, which blocks until the USB transfer ends
+      // (up to about 5 s on usbhid) whatever O_NONBLOCK says; the caller bounds its own wait.
       const ssize_t n = ::write(fd_, buffer, length);
       if (n >= 0) {
         transferred = static_cast<size_t>(n);
@@ -162,9 +163,11 @@ class HidrawConnection final : public HidConnection {
 
   bool set_output_report(const uint8_t* buffer, size_t length) override {
     if (!buffer || length == 0 || aborted_.load()) return false;
+    // HIDIOCSOUTPUT goes the same way as write() (the interrupt pipe, or SET_REPORT when the
+    // interface has no output endpoint) and blocks as long.
     int result = ::ioctl(fd_, HIDIOCSOUTPUT(length), buffer);
     if (result < 0 && (errno == ENOTTY || errno == EINVAL)) {
-      // Kernels before 5.11 have no HIDIOCSOUTPUT; the interrupt pipe carries the report then.
+      // Kernels before 5.11 have no HIDIOCSOUTPUT: write() sends the same report.
       result = static_cast<int>(::write(fd_, buffer, length));
     }
     return result >= 0;

@@ -305,8 +305,10 @@ class Parser {
     const uint32_t position = report_bits;
     report_bits += static_cast<uint32_t>(item_bits);
 
+    // A constant item that names usages is described like a data item (the Windows parser gives
+    // it capabilities too); only one without usages is padding, which takes room and nothing else.
     const bool constant = flags & 1;
-    if (constant || item_bits == 0) return nullptr;  // padding: takes room, has no capability
+    if (item_bits == 0 || (constant && local_.usages.empty())) return nullptr;
     const bool is_array = !(flags & 2);
     const bool is_button = is_array || global_.report_size == 1;
 

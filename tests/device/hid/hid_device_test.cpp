@@ -55,23 +55,23 @@ class HidDeviceTest : public ::testing::Test {
   void SetUp() override {
     bus_ = std::make_shared<sim::SimBus>();
     set_hid_backends({bus_});
-    keyboard_ = std::make_shared<RecordingInterface>(sim::control_interface_spec(0x5055, 0x0107));
+    keyboard_ = std::make_shared<RecordingInterface>(sim::control_interface_layout(0x5055, 0x0107));
     ASSERT_TRUE(bus_->plug("kb", keyboard_));
-    headset_ = std::make_shared<RecordingInterface>(sim::headset_interface_spec());
+    headset_ = std::make_shared<RecordingInterface>(sim::headset_interface_layout());
     ASSERT_TRUE(bus_->plug("hs", headset_));
-    mouse_ = std::make_shared<RecordingInterface>(sim::mouse_interface0_spec(0x50EF));
+    mouse_ = std::make_shared<RecordingInterface>(sim::mouse_interface0_layout(0x50EF));
     ASSERT_TRUE(bus_->plug("ms", mouse_));
   }
   void TearDown() override { set_hid_backends({hidraw_backend()}); }
 
   static std::string kb_path(int collection) {
-    return sim::SimBus::path_of("kb", sim::control_interface_spec(0x5055), collection);
+    return sim::SimBus::path_of("kb", sim::control_interface_layout(0x5055), collection);
   }
   static std::string hs_path() {
-    return sim::SimBus::path_of("hs", sim::headset_interface_spec(), 0);
+    return sim::SimBus::path_of("hs", sim::headset_interface_layout(), 0);
   }
   static std::string ms_path() {
-    return sim::SimBus::path_of("ms", sim::mouse_interface0_spec(0x50EF), 0);
+    return sim::SimBus::path_of("ms", sim::mouse_interface0_layout(0x50EF), 0);
   }
 
   std::shared_ptr<sim::SimBus> bus_;
@@ -133,11 +133,11 @@ TEST_F(HidDeviceTest, EnumerationKeepsEveryPathPastEightSixteenAndThirtyTwo) {
     SCOPED_TRACE(extra);
     auto bus = std::make_shared<sim::SimBus>();
     for (int i = 0; i < extra; ++i) {
-      ASSERT_TRUE(bus->plug("h" + std::to_string(i),
-                            std::make_shared<sim::SimHidInterface>(sim::headset_interface_spec())));
+      ASSERT_TRUE(bus->plug("h" + std::to_string(i), std::make_shared<sim::SimHidInterface>(
+                                                         sim::headset_interface_layout())));
     }
     ASSERT_TRUE(bus->plug(
-        "kb", std::make_shared<sim::SimHidInterface>(sim::control_interface_spec(0x5055))));
+        "kb", std::make_shared<sim::SimHidInterface>(sim::control_interface_layout(0x5055))));
     set_hid_backends({bus});
     CHidDevice list;
     ASSERT_TRUE(list.enumerate());
@@ -187,7 +187,7 @@ TEST_F(HidDeviceTest, OpenFailuresSayWhy) {
   EXPECT_EQ(dev.last_open_error(), HidOpenError::not_found);
   EXPECT_FALSE(dev.open("sim:kb#vid_320f&pid_5055&mi_01&col05", true, false, true, false));
   EXPECT_EQ(dev.last_open_error(), HidOpenError::not_found);
-  ASSERT_TRUE(bus_->plug("bad", std::make_shared<sim::SimHidInterface>(sim::SimInterfaceSpec{
+  ASSERT_TRUE(bus_->plug("bad", std::make_shared<sim::SimHidInterface>(sim::SimInterfaceLayout{
                                     0x320F, 0x5055, 0, 1, {0xA1, 0x01, 0x81}})));
   EXPECT_FALSE(dev.open("sim:bad#vid_320f&pid_5055&mi_01", true, false, true, false));
   EXPECT_EQ(dev.last_open_error(), HidOpenError::bad_descriptor);
@@ -221,7 +221,7 @@ TEST_F(HidDeviceTest, ReadTimesOutAfterAboutASecondAndLosesNothing) {
   reply[0] = 0x04;
   reply[3] = 0x81;
   keyboard_->send_input_report(reply);
-  EXPECT_EQ(dev.read_report(buffer, sizeof buffer, &count, 0), 1);
+  EXPECT_EQ(dev.read_report(buffer, sizeof buffer, &count, 1000), 1);
   EXPECT_EQ(count, 64u);
   EXPECT_EQ(buffer[3], 0x81);
 }
@@ -267,20 +267,137 @@ TEST_F(HidDeviceTest, CloseFromAnotherThreadWakesAPendingReadAndWrite) {
   EXPECT_EQ(dev.read_report(buffer, sizeof buffer, &count, 1000), 1);
 }
 
-TEST_F(HidDeviceTest, WriteTimesOutWhileTheDeviceStalls) {
+TEST_F(HidDeviceTest, AStalledWriteReturnsWithinItsTimeOutAndTheNextOpenStartsClean) {
   CHidDevice dev;
   ASSERT_TRUE(dev.open(kb_path(4), true, true, true, false));
+  EXPECT_EQ(keyboard_->open_connections(), 1u);
+  // The simulated write blocks like one stuck in the kernel: only our own wait can bound it.
   keyboard_->set_stalled(true);
   uint8_t report[64] = {0x04};
   uint32_t count = 5;
   const auto start = Clock::now();
   EXPECT_EQ(dev.write_report(report, sizeof report, &count, 200), 0);
-  EXPECT_GE(Clock::now() - start, 190ms);
+  const auto elapsed = Clock::now() - start;
+  EXPECT_GE(elapsed, 190ms);
+  EXPECT_LT(elapsed, 600ms);
   EXPECT_EQ(count, 0u);
+  // A second open of the node does not queue behind the stuck write: it gets its own file.
+  CHidDevice fresh;
+  ASSERT_TRUE(fresh.open(kb_path(4), true, true, true, false));
+  EXPECT_EQ(keyboard_->open_connections(), 2u);
   keyboard_->set_stalled(false);
-  EXPECT_EQ(dev.write_report(report, sizeof report, &count, 200), 1);
+  ASSERT_EQ(fresh.write_report(report, sizeof report, &count, 1000), 1);
   EXPECT_EQ(count, 64u);
-  ASSERT_EQ(keyboard_->outputs().size(), 1u);
+  // The timed-out report was in the kernel already, so it still goes out, as on hidraw.
+  const auto deadline = Clock::now() + 2s;
+  while (keyboard_->outputs().size() < 2 && Clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(keyboard_->outputs().size(), 2u);
+}
+
+TEST_F(HidDeviceTest, AStalledOutputReportReturnsWithinItsTimeOut) {
+  CHidDevice headset;
+  ASSERT_TRUE(headset.open(hs_path(), true, true, true, false));
+  headset_->set_stalled(true);
+  std::vector<uint8_t> light(17, 0);
+  light[0] = 0xFF;
+  const auto start = Clock::now();
+  EXPECT_FALSE(headset.set_output_report(light.data(), 17, 150));
+  const auto elapsed = Clock::now() - start;
+  EXPECT_GE(elapsed, 140ms);
+  EXPECT_LT(elapsed, 600ms);
+  // Close wakes one that waits without a time-out.
+  auto pending = std::async(std::launch::async, [&] {
+    return headset.set_output_report(light.data(), 17, kHidInfinite);
+  });
+  std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(pending.wait_for(0ms), std::future_status::timeout);
+  headset.close();
+  ASSERT_EQ(pending.wait_for(1s), std::future_status::ready);
+  EXPECT_FALSE(pending.get());
+  headset_->set_stalled(false);
+}
+
+TEST_F(HidDeviceTest, OutputReportDoesNotWaitForAPendingRead) {
+  CHidDevice headset;
+  ASSERT_TRUE(headset.open(hs_path(), true, true, true, false));
+  auto reader = std::async(std::launch::async, [&] {
+    uint8_t buffer[64];
+    uint32_t count = 0;
+    return headset.read_report(buffer, sizeof buffer, &count, kHidInfinite);
+  });
+  std::this_thread::sleep_for(50ms);
+  std::vector<uint8_t> light(5, 0);  // short: padded to the report's 17 bytes
+  light[0] = 0xFF;
+  const auto start = Clock::now();
+  EXPECT_TRUE(headset.set_output_report(light.data(), 5, 1000));
+  EXPECT_LT(Clock::now() - start, 500ms);
+  ASSERT_EQ(reader.wait_for(0ms), std::future_status::timeout);
+  headset.close();
+  ASSERT_EQ(reader.wait_for(1s), std::future_status::ready);
+  EXPECT_EQ(reader.get(), 0);
+  ASSERT_EQ(headset_->set_outputs().size(), 1u);
+  EXPECT_EQ(headset_->set_outputs()[0].size(), 17u);
+}
+
+TEST_F(HidDeviceTest, CollectionsOfOneInterfaceShareOneOpenFile) {
+  CHidDevice keys, consumer, commands;
+  ASSERT_TRUE(keys.open(kb_path(1), true, true, true, false));
+  ASSERT_TRUE(consumer.open(kb_path(3), true, true, true, false));
+  ASSERT_TRUE(commands.open(kb_path(4), true, true, true, false));
+  EXPECT_EQ(keyboard_->open_connections(), 1u);
+  // A read-only open is a file of its own (its access differs), and so is an exclusive one.
+  CHidDevice watcher;
+  ASSERT_TRUE(watcher.open(kb_path(3), true, false, true, false));
+  EXPECT_EQ(keyboard_->open_connections(), 2u);
+  keys.close();
+  consumer.close();
+  EXPECT_EQ(keyboard_->open_connections(), 2u);
+  commands.close();
+  EXPECT_EQ(keyboard_->open_connections(), 1u);
+}
+
+TEST_F(HidDeviceTest, AReportOfNoCollectionIsCountedAndDropped) {
+  CHidDevice consumer, commands;
+  ASSERT_TRUE(consumer.open(kb_path(3), true, true, true, false));
+  ASSERT_TRUE(commands.open(kb_path(4), true, true, true, false));
+  keyboard_->send_input_report({0x09, 0x01, 0x02});  // no collection of the interface has id 9
+  keyboard_->send_input_report({0x03, 0x01, 0x04});
+  uint8_t buffer[64];
+  uint32_t count = 0;
+  ASSERT_EQ(consumer.read_report(buffer, sizeof buffer, &count, 1000), 1);
+  EXPECT_EQ(buffer[0], 0x03);
+  EXPECT_EQ(consumer.unrouted_reports(), 1u);
+  EXPECT_EQ(commands.unrouted_reports(), 1u);  // one count for the node
+  EXPECT_EQ(commands.read_report(buffer, sizeof buffer, &count, 50), 0);
+  EXPECT_EQ(consumer.read_report(buffer, sizeof buffer, &count, 50), 0);
+}
+
+TEST_F(HidDeviceTest, AFullCollectionQueueDropsItsOldestReport) {
+  CHidDevice consumer, commands;
+  ASSERT_TRUE(consumer.open(kb_path(3), true, true, true, false));
+  ASSERT_TRUE(commands.open(kb_path(4), true, true, true, false));
+  const size_t sent = kHidQueueCapacity + 8;
+  for (size_t i = 0; i < sent; ++i) {
+    keyboard_->send_input_report({0x03, static_cast<uint8_t>(i), 0x04});
+  }
+  // The reader sorts them in the background; wait until it has seen the last one.
+  const auto deadline = Clock::now() + 2s;
+  while (consumer.overflowed_reports() < 8 && Clock::now() < deadline) std::this_thread::yield();
+  EXPECT_EQ(consumer.overflowed_reports(), 8u);
+  // The command queue still has room for its reply.
+  std::vector<uint8_t> reply(64, 0);
+  reply[0] = 0x04;
+  reply[3] = 0x05;
+  keyboard_->send_input_report(reply);
+  uint8_t buffer[64];
+  uint32_t count = 0;
+  ASSERT_EQ(commands.read_report(buffer, sizeof buffer, &count, 1000), 1);
+  EXPECT_EQ(buffer[3], 0x05);
+  for (size_t i = 8; i < sent; ++i) {
+    ASSERT_EQ(consumer.read_report(buffer, sizeof buffer, &count, 1000), 1);
+    EXPECT_EQ(buffer[1], i);
+  }
+  EXPECT_EQ(consumer.read_report(buffer, sizeof buffer, &count, 50), 0);
 }
 
 TEST_F(HidDeviceTest, ReadsKeepOnlyTheCollectionsReportIds) {
@@ -447,7 +564,7 @@ TEST_F(HidDeviceTest, ButtonItemKeepsOnlyUsagesOfItsRangeFollowedByZero) {
       0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x03, 0x81, 0x02, 0x75, 0x05, 0x95, 0x01, 0x81, 0x01,
       0x19, 0x01, 0x29, 0x20, 0x15, 0x01, 0x25, 0x20, 0x75, 0x08, 0x95, 0x02, 0x81, 0x00, 0xC0};
   ASSERT_TRUE(bus_->plug("btn", std::make_shared<sim::SimHidInterface>(
-                                    sim::SimInterfaceSpec{0x1234, 0x0001, 0, 0, descriptor})));
+                                    sim::SimInterfaceLayout{0x1234, 0x0001, 0, 0, descriptor})));
   CHidDevice dev;
   ASSERT_TRUE(dev.open("sim:btn#vid_1234&pid_0001&mi_00", true, false, true, false));
   ASSERT_EQ(dev.input_items().size(), 2u);

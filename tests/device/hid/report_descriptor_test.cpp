@@ -278,6 +278,55 @@ TEST(Parser, PushPopAndExtendedUsages) {
   EXPECT_EQ(caps[1].logical_min, -127);
 }
 
+// A constant main item that names usages is described like a data item; one without usages is
+// padding: it takes room in the report and has no capability.
+struct ConstantCase {
+  const char* name;
+  std::vector<uint8_t> descriptor;
+  ReportType type;
+  std::vector<CapKey> caps;
+  uint16_t report_byte_length;
+};
+
+TEST(Parser, ConstantItemsWithUsagesGetCapabilities) {
+  const std::vector<ConstantCase> cases = {
+      {"one-bit constant feature with a vendor usage, then padding",
+       {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x05, 0x09, 0x20, 0x15, 0x00, 0x25,
+        0x01, 0x75, 0x01, 0x95, 0x01, 0xB1, 0x03, 0x75, 0x07, 0x95, 0x01, 0xB1, 0x01, 0xC0},
+       ReportType::feature,
+       {{1, 5, 0xFF00, 0x20, 0x20, 1, 1}},
+       2},
+      {"constant feature without usages is padding only",
+       {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x05, 0x15,
+        0x00, 0x25, 0x01, 0x75, 0x08, 0x95, 0x01, 0xB1, 0x03, 0xC0},
+       ReportType::feature,
+       {},
+       2},
+      {"eight-bit constant input variable with a usage is a value",
+       {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x06, 0x09, 0x30, 0x15,
+        0x00, 0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x01, 0x81, 0x03, 0xC0},
+       ReportType::input,
+       {{0, 6, 0xFF00, 0x30, 0x30, 8, 1}},
+       2},
+      {"constant input array with a usage range is a button array",
+       {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x07, 0x19, 0x01, 0x29,
+        0x04, 0x15, 0x01, 0x25, 0x04, 0x75, 0x08, 0x95, 0x02, 0x81, 0x01, 0xC0},
+       ReportType::input,
+       {{1, 7, 0xFF00, 0x01, 0x04, 8, 2}},
+       3},
+  };
+  for (const ConstantCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReportDescriptor d = parse_ok(c.descriptor);
+    ASSERT_EQ(d.collections.size(), 1u);
+    const TopLevelCollection& tlc = d.collections[0];
+    std::vector<CapKey> actual;
+    for (const HidCap& cap : tlc.caps[static_cast<size_t>(c.type)]) actual.push_back(key_of(cap));
+    EXPECT_EQ(actual, c.caps);
+    EXPECT_EQ(tlc.report_byte_length(c.type), c.report_byte_length);
+  }
+}
+
 struct BadCase {
   const char* name;
   std::vector<uint8_t> bytes;
