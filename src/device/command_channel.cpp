@@ -47,6 +47,25 @@ void CCommandChannel::close_all() {
   receiver_.close();
 }
 
+bool CCommandChannel::attach(std::string_view path, Role role, AttachOptions options) {
+  CHidDevice& hid = role == Role::kReceiver ? receiver_ : wired_;
+  bool opened = false;
+  {
+    std::lock_guard<std::mutex> guard(io_lock_);
+    open_.store(false);
+    hid.close();
+    opened = !path.empty() && hid.open(path, /*read_access=*/true, /*write_access=*/true,
+                                       /*overlapped=*/true, /*exclusive=*/false);
+    last_attach_error_ = opened         ? HidOpenError::none
+                         : path.empty() ? HidOpenError::not_found
+                                        : hid.last_open_error();
+  }
+  if (!opened) return false;
+  open_.store(true);
+  if (options.set_mode) set_mode(role == Role::kReceiver ? 2 : 1);
+  return true;
+}
+
 void CCommandChannel::set_mode(int kind) {
   if (kind == 2) {
     mode_24g_.store(true);

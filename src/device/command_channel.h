@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 
 #include "device/command_report.h"
 #include "device/hid/hid_device.h"
@@ -64,6 +65,24 @@ class CCommandChannel {
   // Clears the open flag and closes both interfaces, waking an exchange that waits on them.
   void close_all();
 
+  // --- connection ---
+  // Which command interface a connection uses: the device's own or its 2.4G receiver's.
+  enum class Role { kWired, kReceiver };
+  struct AttachOptions {
+    // Take the connection's mode (2.4G flag and chunk size). The mouse pad and the headset keep
+    // the wired chunk they start with and leave it off.
+    bool set_mode = true;
+  };
+  // Opens the role's interface with `path` for commands (read and write, overlapped, shared):
+  // under the I/O lock the open flag is cleared and that interface closed and opened again; on
+  // success the open flag is set and, with `set_mode`, the mode follows the role. On failure the
+  // channel stays closed, the mode unchanged, and last_attach_error() tells why.
+  bool attach(std::string_view path, Role role, AttachOptions options);
+  bool attach(std::string_view path, Role role) { return attach(path, role, AttachOptions{}); }
+  HidOpenError last_attach_error() const { return last_attach_error_; }
+  // Clears the open flag and closes both interfaces.
+  void detach() { close_all(); }
+
   // --- one report and its reply ---
   // `command` (up to 64 bytes, zero-filled) goes out; the reply (up to `reply_length` bytes of it)
   // comes back in `reply`. The logged variant writes the report and the reply to the debug sink.
@@ -110,6 +129,7 @@ class CCommandChannel {
   CHidDevice wired_;
   CHidDevice receiver_;
   std::mutex io_lock_;
+  HidOpenError last_attach_error_ = HidOpenError::none;
   std::mutex spare_lock_;
   std::mutex command_lock_;
   std::mutex light_lock_;

@@ -1,8 +1,10 @@
 #pragma once
 // What a device object needs from its page, its selector tab and its power control. The device
-// object is Qt-free; the page class of each kind implements this on the user-interface thread
-// (and tests implement it without a display). Every operation here touches controls or timers, so
-// the device calls them on the user-interface thread only; worker threads go through post_to_ui.
+// object is Qt-free; the shell's page class implements this on the user-interface thread (and
+// tests implement it without a display). The operations after post_to_ui have a default that
+// suits a page without such controls, so a test page implements only what it watches. Every
+// operation here touches controls or timers, so the device calls them on the user-interface thread
+// only; worker threads go through post_to_ui.
 
 #include <cstdint>
 #include <functional>
@@ -43,6 +45,49 @@ class IDevicePage {
 
   // Runs `task` later on the user-interface thread; callable from any thread.
   virtual void post_to_ui(std::function<void()> task) = 0;
+
+  // ---------------------------------------------------------------- key buttons
+  // The key assignment's marks on key button `id`: "set" (the key has its own action), "unset"
+  // (the key is switched off) and "current" (the key being edited).
+  struct KeyMarks {
+    bool set = false;
+    bool unset = false;
+    bool current = false;
+  };
+  virtual void set_key_marks(int /*id*/, const KeyMarks& /*marks*/) {}
+  // The text shown on key button `id` (UTF-8; empty: the layout's own).
+  virtual void set_key_label(int /*id*/, std::string_view /*text*/) {}
+  // True while the page shows its light view (the light preview on the key buttons).
+  virtual bool light_view_shown() const { return false; }
+
+  // ---------------------------------------------------------------- named controls
+  // Controls of the page found by name (case ignored). A name the page does not have is
+  // ignored, and reads give -1, false or "".
+  virtual void set_slider(std::string_view /*name*/, int /*value*/) {}
+  virtual int slider_value(std::string_view /*name*/) const { return -1; }
+  virtual void set_option(std::string_view /*name*/, bool /*selected*/) {}
+  virtual bool option_selected(std::string_view /*name*/) const { return false; }
+  virtual void set_combo_items(std::string_view /*name*/,
+                               const std::vector<std::string>& /*items*/) {}
+  virtual void set_combo_index(std::string_view /*name*/, int /*index*/) {}
+  virtual int combo_index(std::string_view /*name*/) const { return -1; }
+  virtual void set_edit_text(std::string_view /*name*/, std::string_view /*text*/) {}
+  virtual std::string edit_text(std::string_view /*name*/) const { return {}; }
+  virtual void set_control_visible(std::string_view /*name*/, bool /*visible*/) {}
+  virtual void set_control_enabled(std::string_view /*name*/, bool /*enabled*/) {}
+
+  // ---------------------------------------------------------------- power, profiles, messages
+  // The power status block a status poll read (battery percentage in byte 0, charging state in
+  // byte 1), shown by the power control.
+  virtual void show_power_status(const std::vector<uint8_t>& /*block*/) {}
+  // Fills the profile area again from the profile list file (after the device changed it).
+  virtual void refresh_profile_list() {}
+  // A message box with the text of a language key (or the text itself when it is no key).
+  // Returns 1 when the user confirmed, 0 otherwise.
+  enum class MessageButtons { kOk, kOkCancel };
+  virtual int message_box(std::string_view /*text_or_key*/, MessageButtons /*buttons*/) {
+    return 0;
+  }
 };
 
 }  // namespace zova

@@ -1,6 +1,10 @@
 #include "platform/paths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 namespace zova {
@@ -29,6 +33,19 @@ fs::path created(const fs::path& dir) {
   std::error_code ignored;
   fs::create_directories(dir, ignored);
   return dir;
+}
+
+fs::path private_runtime_dir() {
+  // A folder of this user only: another user's lock and socket never meet ours there. A folder
+  // of that name that someone else made (or opened to others) is not used.
+  const fs::path dir = fs::temp_directory_path() / ("AT42-ZOVA-" + std::to_string(getuid()));
+  ::mkdir(dir.c_str(), 0700);
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+      (st.st_mode & 077) == 0) {
+    return dir;
+  }
+  return created(cache_dir() / "runtime");
 }
 
 }  // namespace
@@ -70,7 +87,7 @@ fs::path cache_dir() {
 fs::path runtime_dir() {
   fs::path dir = env_path("ZOVA_RUNTIME_DIR");
   if (dir.empty()) dir = env_path("XDG_RUNTIME_DIR");
-  if (dir.empty()) dir = fs::temp_directory_path();
+  if (dir.empty()) dir = private_runtime_dir();
   return dir;
 }
 

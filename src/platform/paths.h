@@ -6,7 +6,8 @@
 //   ZOVA_DATA_HOME    user data root           (default: $XDG_DATA_HOME or ~/.local/share)
 //   ZOVA_CONFIG_HOME  settings root            (default: $XDG_CONFIG_HOME or ~/.config)
 //   ZOVA_CACHE_HOME   cache root               (default: $XDG_CACHE_HOME or ~/.cache)
-//   ZOVA_RUNTIME_DIR  runtime folder (lock file, local socket) (default: $XDG_RUNTIME_DIR or /tmp)
+//   ZOVA_RUNTIME_DIR  runtime folder (lock file, local socket) (default: $XDG_RUNTIME_DIR, else
+//                     a folder of this user only in the temporary folder)
 
 #include <filesystem>
 #include <string>

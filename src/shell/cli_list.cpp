@@ -7,6 +7,7 @@
 
 #include "device/catalogue.h"
 #include "device/hid/hid_device.h"
+#include "device/interface_probe.h"
 #include "shell/cli.h"
 #include "sim/demo_devices.h"
 #include "sim/firmware_interface.h"
@@ -68,22 +69,21 @@ int run_list(const CliArgs& args) {
   size_t recognised = 0;
   while (const std::string* path = list.next_path()) {
     ++total;
-    HidInterfaceIdentity id{CHidDevice::path_vendor_id(*path),
-                            CHidDevice::path_product_id(*path),
-                            CHidDevice::path_interface(*path),
-                            CHidDevice::path_collection(*path),
-                            0,
-                            0};
-    const bool candidate =
-        find_candidate(id.vendor_id, id.product_id, id.collection, id.interface_number);
+    const InterfaceProbe probe = probe_interface(*path, all);
+    const bool candidate = probe.candidate;
     if (!candidate && !all) continue;
+    const HidInterfaceIdentity path_id{CHidDevice::path_vendor_id(*path),
+                                       CHidDevice::path_product_id(*path),
+                                       CHidDevice::path_interface(*path),
+                                       CHidDevice::path_collection(*path),
+                                       0,
+                                       0};
+    const HidInterfaceIdentity& id = probe.opened ? probe.identity : path_id;
     std::printf("%s\n", path->c_str());
-    std::printf("  vendor %04x, product %04x, interface %u, collection %u", id.vendor_id,
-                id.product_id, id.interface_number, id.collection);
-    CHidDevice probe;
-    const bool opened = probe.open(*path, true, false, true, false);
-    if (opened) {
-      std::printf(", usage page %04x, usage %04x\n", probe.caps().usage_page, probe.caps().usage);
+    std::printf("  vendor %04x, product %04x, interface %u, collection %u", path_id.vendor_id,
+                path_id.product_id, path_id.interface_number, path_id.collection);
+    if (probe.opened) {
+      std::printf(", usage page %04x, usage %04x\n", id.usage_page, id.usage);
     } else {
       std::printf("\n");
     }
@@ -91,7 +91,7 @@ int run_list(const CliArgs& args) {
       std::printf("  not in the catalogue\n");
       continue;
     }
-    if (!opened) {
+    if (!probe.opened) {
       // What the path alone says, then why it could not be looked at.
       for (size_t i = 0; i < table.size(); ++i) {
         const HidCatalogueRecord& r = table[i];
@@ -101,13 +101,9 @@ int run_list(const CliArgs& args) {
           break;
         }
       }
-      std::printf("  cannot open: %s\n", open_error_text(probe.last_open_error()));
+      std::printf("  cannot open: %s\n", open_error_text(probe.error));
       continue;
     }
-    id.vendor_id = probe.attributes().vendor_id;
-    id.product_id = probe.attributes().product_id;
-    id.usage_page = probe.caps().usage_page;
-    id.usage = probe.caps().usage;
     const int match = find_matching_row(table, id);
     if (match < 0) {
       std::printf("  its usage matches no catalogue row: not ours\n");

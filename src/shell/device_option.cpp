@@ -5,7 +5,7 @@
 #include "device/usb_device.h"
 #include "shell/device_page_ui.h"
 #include "shell/device_power.h"
-#include "shell/main_wnd_messages.h"
+#include "shell/messages/window_messages.h"
 #include "ui/controls.h"
 #include "ui/texts.h"
 #include "ui/window.h"
@@ -125,6 +125,9 @@ void CDeviceOptionUI::send_link(bool linked) {
 }
 
 bool CDeviceOptionUI::OnTimer(int id) {
+  const bool ours = id == kTimerConnect || id == kTimerLightFrame || id == kResyncTimerId ||
+                    id == kTimerStatusPoll || id == kTimerLinkWatch;
+  if (ours && timers_ignored_ && timers_ignored_()) return true;
   switch (id) {
     case kTimerConnect:
       stop_timer(id);
@@ -134,7 +137,7 @@ bool CDeviceOptionUI::OnTimer(int id) {
       stop_timer(id);
       on_light_frame();
       return true;
-    case kTimerResync:
+    case kResyncTimerId:
       stop_timer(id);
       if (CVornixUSBDevice* d = device()) d->resynchronise();
       return true;

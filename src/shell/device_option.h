@@ -11,7 +11,9 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
+#include "device/usb_device.h"
 #include "ui/control.h"
 
 namespace zova {
@@ -25,9 +27,9 @@ class CMpDevicePowerUI;
 
 inline constexpr int kTimerLightFrame = 1000;
 inline constexpr int kTimerConnect = 1001;
-inline constexpr int kTimerResync = 1002;
 inline constexpr int kTimerStatusPoll = 1005;
 inline constexpr int kTimerLinkWatch = 1007;
+// 1002 (re-synchronise) is the device's kResyncTimerId: the device arms it.
 // The link-failure counter wraps at this count.
 inline constexpr int kLinkFailureWrap = 20;
 
@@ -69,6 +71,10 @@ class CDeviceOptionUI : public QWidget, public ui::IControlUI {
   void set_selected(bool selected);
   int link_failures() const { return link_failures_; }
 
+  // Set by the main window: true while the tab's timers are ignored (suspended). A timer that
+  // fires then does nothing and keeps running, so it acts again after the resume.
+  void set_timers_ignored(std::function<bool()> ignored) { timers_ignored_ = std::move(ignored); }
+
   // Starts (or restarts) one of the tab's timers.
   void start_timer(int id, int milliseconds);
   void stop_timer(int id);
@@ -101,6 +107,7 @@ class CDeviceOptionUI : public QWidget, public ui::IControlUI {
   bool shown_ = false;
   int link_failures_ = 0;
   bool children_found_ = false;
+  std::function<bool()> timers_ignored_;
   void find_children();
 };
 

@@ -1,12 +1,20 @@
 #include "shell/device_page_ui.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QMetaObject>
 #include <mutex>
 
+#include "models/device_registry.h"
 #include "shell/device_option.h"
 #include "shell/device_power.h"
-#include "store/ui/device_profile_ui.h"
+#include "shell/dialogs/msg_wnd.h"
+#include "shell/pages/device_profile_ui.h"
+#include "shell/routing/shell_routing.h"
 #include "ui/controls.h"
+#include "ui/notify.h"
+#include "ui/resources.h"
+#include "ui/texts.h"
 #include "ui/window.h"
 #include "widgets/control_math.h"
 #include "widgets/key_button.h"
@@ -17,6 +25,11 @@ namespace {
 
 std::mutex g_factory_mutex;
 DeviceFactory g_factory;
+
+// Messages of the profile switch: some macros could not be written (the switch goes on), and
+// writing the macros failed (format with the result; the switch stops).
+constexpr const char* kMsgMacrosNotWritten = "message_text_7";
+constexpr const char* kMsgMacroWriteFailed = "message_text_16";
 
 }  // namespace
 
@@ -34,28 +47,26 @@ std::unique_ptr<CVornixUSBDevice> MakeDevice(int kind) {
     factory = g_factory;
   }
   std::unique_ptr<CVornixUSBDevice> device = factory ? factory(kind) : nullptr;
-  if (!device) device = std::make_unique<CVornixUSBDevice>();
-  device->set_kind(kind);
-  return device;
+  if (device) {
+    device->set_kind(kind);
+    return device;
+  }
+  device = models::make_device(kind);
+  return device ? std::move(device) : std::make_unique<CVornixUSBDevice>();
 }
 
 int DevicePageKind(const QString& element_name) {
-  static const struct {
-    const char* name;
-    int kind;
-  } kPages[] = {{"VornixKeyboardDevice", kDeviceKeyboard},
-                {"VornixMouseDevice", kDeviceMouse},
-                {"VornixMousePadDevice", kDeviceMousePad},
-                {"VornixRI6533Device", kDeviceHeadset}};
-  for (const auto& page : kPages) {
-    if (element_name.compare(QLatin1String(page.name), Qt::CaseInsensitive) == 0) return page.kind;
-  }
-  return 0;
+  return models::device_kind_of_element(element_name.toStdString());
 }
 
 CDevicePageUI::CDevicePageUI(int kind, QWidget* parent)
     : QWidget(parent), kind_(kind), device_(MakeDevice(kind)) {
   device_->set_page(this);
+  message_box_ = [this](const QString& text, bool text_is_key, int buttons) {
+    const ui::WindowImplBase* window = ui::WindowImplBase::OwnerOf(this);
+    return show_message(this, QString(), text, window ? window->GetDPI() : 96, text_is_key,
+                        buttons);
+  };
 }
 
 CDevicePageUI::~CDevicePageUI() {
@@ -68,11 +79,45 @@ void CDevicePageUI::init_profile_area(const std::filesystem::path& folder, int d
   auto* area = findChild<CDeviceProfileUI*>();
   if (!area) return;
   area->SetOptionTabScope(this);
-  area->SetActiveProfileChanged([this](const ProfileChange&) {
-    device_->load_current_profile();
-    device_->apply_profile_to_page();
-  });
+  area->SetActiveProfileChanged([this](const ProfileChange& change) { apply_profile(change); });
   area->Init(folder, device_type, default_document);
+  device_->set_profile_id(area->ActiveIdentifier());
+}
+
+void CDevicePageUI::apply_profile(const ProfileChange& change) {
+  if (change.reason == ProfileChange::Reason::kSelected) {
+    device_->set_profile_id(change.identifier);
+  } else if (change.identifier != device_->profile_id()) {
+    return;  // a reset of a profile the device does not run: nothing to send
+  }
+  device_->load_current_profile();
+  device_->check_macro_references();
+  device_->apply_profile_to_page();
+  const int result = device_->download_macros(device_->list_used_macros());
+  if (result == -1) {
+    message_box(kMsgMacrosNotWritten, MessageButtons::kOk);
+  } else if (result != 0) {
+    QString text = ui::CResourceManager::Instance().Text(QString::fromLatin1(kMsgMacroWriteFailed));
+    text.replace(QLatin1String("%d"), QString::number(result));
+    message_box_(text, false, 0);
+    return;
+  }
+  device_->write_current_key_map(0);
+}
+
+void CDevicePageUI::route_profile_event(const RouteEvent& ev) {
+  auto* area = findChild<CDeviceProfileUI*>();
+  if (!area) return;
+  ui::TNotifyUI msg;
+  msg.sType = ev.type;
+  msg.pSender = ev.sender;
+  msg.wParam = static_cast<std::intptr_t>(ev.wParam);
+  msg.lParam = ev.lParam;
+  area->HandleNotify(msg);
+}
+
+void CDevicePageUI::refresh_texts() {
+  ui::ResolveTexts(this);
 }
 
 void CDevicePageUI::tear_down() {
@@ -139,6 +184,106 @@ void CDevicePageUI::post_window_message(uint32_t message, uintptr_t wparam, intp
 void CDevicePageUI::post_to_ui(std::function<void()> task) {
   // Dropped by Qt when the page is gone before the task runs.
   QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------- named controls and the rest
+
+QWidget* CDevicePageUI::control(std::string_view name) const {
+  return ui::WindowImplBase::FindSubControlByName(
+      this, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+}
+
+widgets::CDeviceKeyButtonUI* CDevicePageUI::key_button(int id) const {
+  if (id < 0 || static_cast<size_t>(id) >= buttons_.size()) return nullptr;
+  return buttons_[static_cast<size_t>(id)].data();
+}
+
+void CDevicePageUI::set_key_marks(int id, const KeyMarks& marks) {
+  if (widgets::CDeviceKeyButtonUI* key = key_button(id)) {
+    key->SetKeySetImageFlag(marks.set);
+    key->SetKeyUnsetImageFlag(marks.unset);
+    key->SetCurrentKey(marks.current);
+  }
+}
+
+void CDevicePageUI::set_key_label(int id, std::string_view text) {
+  if (widgets::CDeviceKeyButtonUI* key = key_button(id))
+    ui::SetText(key, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+bool CDevicePageUI::light_view_shown() const {
+  // The light view is the function switch's first page (switch view), shown with the page.
+  QWidget* functions = control("device_function_switch");
+  return isVisible() && functions && ui::GetCurSel(functions) == 0;
+}
+
+void CDevicePageUI::set_slider(std::string_view name, int value) {
+  if (auto* slider = qobject_cast<QAbstractSlider*>(control(name))) ui::SetValue(slider, value);
+}
+
+int CDevicePageUI::slider_value(std::string_view name) const {
+  auto* slider = qobject_cast<QAbstractSlider*>(control(name));
+  return slider ? slider->value() : -1;
+}
+
+void CDevicePageUI::set_option(std::string_view name, bool selected) {
+  if (auto* option = qobject_cast<QAbstractButton*>(control(name)))
+    ui::SetSelected(option, selected, false);
+}
+
+bool CDevicePageUI::option_selected(std::string_view name) const {
+  QWidget* option = control(name);
+  return option && ui::IsSelected(option);
+}
+
+void CDevicePageUI::set_combo_items(std::string_view name, const std::vector<std::string>& items) {
+  QWidget* combo = control(name);
+  if (!combo) return;
+  ui::RemoveAllItems(combo);
+  for (const std::string& item : items) ui::AddItem(combo, QString::fromStdString(item));
+}
+
+void CDevicePageUI::set_combo_index(std::string_view name, int index) {
+  if (QWidget* combo = control(name)) ui::SelectItem(combo, index, false);
+}
+
+int CDevicePageUI::combo_index(std::string_view name) const {
+  QWidget* combo = control(name);
+  return combo ? ui::GetCurSel(combo) : -1;
+}
+
+void CDevicePageUI::set_edit_text(std::string_view name, std::string_view text) {
+  if (QWidget* edit = control(name))
+    ui::SetText(edit, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+std::string CDevicePageUI::edit_text(std::string_view name) const {
+  QWidget* edit = control(name);
+  return edit ? ui::GetText(edit).toStdString() : std::string();
+}
+
+void CDevicePageUI::set_control_visible(std::string_view name, bool visible) {
+  if (QWidget* w = control(name)) w->setVisible(visible);
+}
+
+void CDevicePageUI::set_control_enabled(std::string_view name, bool enabled) {
+  if (QWidget* w = control(name)) w->setEnabled(enabled);
+}
+
+void CDevicePageUI::show_power_status(const std::vector<uint8_t>& block) {
+  // Battery percentage in byte 0, charging state in byte 1.
+  if (power_ && block.size() >= 2) power_->set_battery(block[0], block[1] != 0);
+}
+
+void CDevicePageUI::refresh_profile_list() {
+  if (auto* area = findChild<CDeviceProfileUI*>()) area->Reload();
+}
+
+int CDevicePageUI::message_box(std::string_view text_or_key, MessageButtons buttons) {
+  const QString text =
+      QString::fromUtf8(text_or_key.data(), static_cast<qsizetype>(text_or_key.size()));
+  const bool is_key = ui::CResourceManager::Instance().HasText(text);
+  return message_box_(text, is_key, buttons == MessageButtons::kOkCancel ? 1 : 0);
 }
 
 }  // namespace zova::shell

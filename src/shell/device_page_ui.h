@@ -5,8 +5,9 @@
 // (IDevicePage): the key and light buttons of the "SelectPanel", the function tab layouts, the
 // selector tab's timers and the power control.
 //
-// The device classes of the kinds are made by a factory; until a kind has its own class the
-// page holds a plain CVornixUSBDevice. Tests install a factory of their own to watch the calls.
+// The device object of a kind comes from the registry of device classes (models/); tests
+// install a factory of their own to watch the calls. The page hands the device every change of
+// the active profile and runs the profile switch through the device's operations.
 
 #include <QPointer>
 #include <QWidget>
@@ -22,13 +23,20 @@
 #include "shell/device_power.h"
 #include "ui/control.h"
 
+namespace zova {
+struct ProfileChange;
+}
+
 namespace zova::widgets {
 class CDeviceKeyButtonUI;
 }
 
 namespace zova::shell {
 
-// Makes the device object of a kind (1 keyboard, 2 mouse, 3 mouse pad, 7 headset).
+struct RouteEvent;
+
+// Makes the device object of a kind (1 keyboard, 2 mouse, 3 mouse pad, 7 headset): the test
+// factory when one is set and makes one, else the registry's class of the kind.
 using DeviceFactory = std::function<std::unique_ptr<CVornixUSBDevice>(int kind)>;
 // Replaces the factory (an empty one restores the default); returns the previous one.
 DeviceFactory SetDeviceFactory(DeviceFactory factory);
@@ -52,10 +60,24 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   CMpDevicePowerUI* power() const { return power_; }
   // Stops the device's threads and closes its interfaces (shutdown).
   void tear_down();
-  // Loads the kind's profile list into the page's profile area (when the layout has one); a
-  // change of the active profile makes the device load and apply it.
+  // Loads the kind's profile list into the page's profile area (when the layout has one) and
+  // gives the device the active profile's identifier; every later change of the active profile
+  // runs the profile switch (apply_profile).
   void init_profile_area(const std::filesystem::path& folder, int device_type,
                          const std::filesystem::path& default_document);
+  // The profile switch: a new active profile gives the device its identifier, then the device
+  // loads the document, checks its macro references, applies it to the page and the device,
+  // downloads the macros its keys use and writes its key map. A reset profile (still the active
+  // one) is loaded and sent again the same way, without a new identifier.
+  void apply_profile(const ProfileChange& change);
+  // A routed event of the profile area's controls.
+  void route_profile_event(const RouteEvent& ev);
+  // Re-resolves the page's texts (after a language change).
+  void refresh_texts();
+  // The message box used (tests replace it): text or language key, buttons 0 confirm only,
+  // 1 confirm and cancel; returns 1 when confirmed.
+  using MessageBoxFn = std::function<int(const QString& text, bool text_is_key, int buttons)>;
+  void set_message_box(MessageBoxFn box) { message_box_ = std::move(box); }
 
   // IDevicePage
   bool select_panel_buttons(std::vector<Button>& buttons) override;
@@ -67,14 +89,35 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   void show_power_layout(bool visible) override;
   void post_window_message(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
   void post_to_ui(std::function<void()> task) override;
+  void set_key_marks(int id, const KeyMarks& marks) override;
+  void set_key_label(int id, std::string_view text) override;
+  bool light_view_shown() const override;
+  void set_slider(std::string_view name, int value) override;
+  int slider_value(std::string_view name) const override;
+  void set_option(std::string_view name, bool selected) override;
+  bool option_selected(std::string_view name) const override;
+  void set_combo_items(std::string_view name, const std::vector<std::string>& items) override;
+  void set_combo_index(std::string_view name, int index) override;
+  int combo_index(std::string_view name) const override;
+  void set_edit_text(std::string_view name, std::string_view text) override;
+  std::string edit_text(std::string_view name) const override;
+  void set_control_visible(std::string_view name, bool visible) override;
+  void set_control_enabled(std::string_view name, bool enabled) override;
+  void show_power_status(const std::vector<uint8_t>& block) override;
+  void refresh_profile_list() override;
+  int message_box(std::string_view text_or_key, MessageButtons buttons) override;
 
  private:
+  QWidget* control(std::string_view name) const;
+  widgets::CDeviceKeyButtonUI* key_button(int id) const;
+
   int kind_;
   std::unique_ptr<CVornixUSBDevice> device_;
   QPointer<CDeviceOptionUI> tab_;
   QPointer<CMpDevicePowerUI> power_;
   std::vector<QPointer<widgets::CDeviceKeyButtonUI>> buttons_;
   std::vector<QPointer<QWidget>> tab_layouts_;
+  MessageBoxFn message_box_;
 };
 
 }  // namespace zova::shell

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -17,16 +18,18 @@
 #include "shell/device_option.h"
 #include "shell/device_page_ui.h"
 #include "shell/device_power.h"
+#include "shell/dialogs/set_wnd.h"
 #include "shell/discovery/device_discovery.h"
-#include "shell/main_wnd_messages.h"
+#include "shell/messages/window_messages.h"
+#include "shell/pages/device_profile_ui.h"
 #include "shell/program_messages.h"
 #include "shell/registered_messages.h"
-#include "shell/routing/main_wnd_adapter.h"
-#include "store/ui/device_profile_ui.h"
 #include "ui/builder.h"
 #include "ui/controls.h"
 #include "ui/resources.h"
 #include "ui/texts.h"
+#include "update/update_check.h"
+#include "update/update_devices.h"
 #include "widgets/register.h"
 
 namespace zova::shell {
@@ -37,15 +40,15 @@ constexpr const char* kPowerLayout = "XML\\CustomControlXML\\MpDevicePower.xml";
 constexpr const char* kHostLightOnText = "控制灯光";
 constexpr const char* kHostLightOffText = "不控制灯光";
 
-bool is_name(const QWidget* control, const char* name) {
-  return control && control->objectName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
-
 bool is_keyboard_type(uint16_t type) {
   return kind_of_type(type) == kDeviceKeyboard;
 }
 bool is_mouse_type(uint16_t type) {
   return kind_of_type(type) == kDeviceMouse;
+}
+
+bool is_device_presence(std::uint32_t id) {
+  return id == kMsgDeviceArrived || id == kMsgDeviceLost;
 }
 
 const char* added_line(int type) {
@@ -98,14 +101,14 @@ void RegisterShellControls() {
 
 // ====================================================================== construction
 
-CMainWnd::CMainWnd() : routing_(CreateMainWndRouting(*this)) {
+CMainWnd::CMainWnd() : routing_(std::make_unique<ShellRouting>(*this)) {
   RegisterShellControls();
   ui::WindowImplBase::SetStopping(false);
   for (const char* name : {kSoftwareIdentifierMessage, kUpdateNoticeMessage, kLightingOwnerMessage,
                            kLightingControlMessage, kDeviceListQueryMessage, kMusicSliderMessage}) {
     RegisterWindowMessage(name);
   }
-  if (!routing_) routing_ = std::make_unique<MainWndRouting>();
+  routing_->SetMessageNames(RegisteredMessageName);
 }
 
 CMainWnd::~CMainWnd() {
@@ -175,132 +178,117 @@ void CMainWnd::InitWindow() {
 // ====================================================================== notifications
 
 void CMainWnd::Notify(ui::TNotifyUI& msg) {
-  const QString name = ui::SenderName(msg);
-  if (msg.sType != QLatin1String(ui::kNotifyTimer)) {
-    debug_line(msg.sType.toStdString());
-    debug_line(name.toStdString());
-  }
-  if (msg.sType == QLatin1String(ui::kNotifyWindowInit)) {
-    on_window_init();
-    return;
-  }
-  if (msg.sType == QLatin1String(ui::kNotifySelectChanged) &&
-      is_name(msg.pSender, "device_select")) {
-    if (ui::IsSelected(msg.pSender)) on_tab_selected(tab_of_sender(msg.pSender));
-    return;
-  }
-  if (msg.sType == QLatin1String(ui::kNotifyClick)) {
-    if (is_name(msg.pSender, "device_select_prev")) {
-      select_prev();
-      return;
-    }
-    if (is_name(msg.pSender, "device_select_next")) {
-      select_next();
-      return;
-    }
-  }
-  if (routing_->route_notify(*this, msg)) return;
-  fallback_notify(msg);
+  routing_->RouteNotify(msg);
 }
 
-void CMainWnd::fallback_notify(ui::TNotifyUI& msg) {
-  if (msg.sType == QLatin1String(ui::kNotifyClick)) {
-    if (is_name(msg.pSender, "closebtn")) {
-      close_to_tray();
-    } else if (is_name(msg.pSender, "minbtn")) {
-      showMinimized();
-    } else if (is_name(msg.pSender, "maxbtn")) {
-      showMaximized();
-    } else if (is_name(msg.pSender, "restorebtn")) {
-      showNormal();
-    } else if (is_name(msg.pSender, "control_light_status")) {
-      set_host_light_control(!host_light_control_);
-    }
-    return;
+void CMainWnd::DeviceTabs(const RouteEvent& ev) {
+  if (ev.name.compare(QLatin1String("device_select_prev"), Qt::CaseInsensitive) == 0) {
+    select_prev();
+  } else if (ev.name.compare(QLatin1String("device_select_next"), Qt::CaseInsensitive) == 0) {
+    select_next();
+  } else if (ev.name.compare(QLatin1String("device_select"), Qt::CaseInsensitive) == 0) {
+    if (ui::IsSelected(ev.sender)) on_tab_selected(tab_of_sender(ev.sender));
+  } else {
+    // "synchro_device_select": the tab row keeps the synchronised-lighting marks consistent.
+    update_tab_row();
   }
-  if (msg.sType == QLatin1String(ui::kNotifySelectChanged) && ui::IsSelected(msg.pSender)) {
-    // Function tabs of a device page: the tab names its view ("view" property).
-    const QVariant view = msg.pSender ? msg.pSender->property("view") : QVariant();
-    if (!view.isValid() || !msg.pSender->objectName().endsWith(QLatin1String("_Op_tab"))) return;
-    for (QWidget* w = msg.pSender->parentWidget(); w; w = w->parentWidget()) {
-      if (auto* page = qobject_cast<CDevicePageUI*>(w)) {
-        page->device()->switch_view(view.toInt());
-        break;
-      }
+}
+
+void CMainWnd::FunctionTab(const RouteEvent& ev) {
+  // Function tabs of a device page: the tab names its view ("view" property).
+  if (!ev.sender || !ui::IsSelected(ev.sender)) return;
+  const QVariant view = ev.sender->property("view");
+  if (!view.isValid()) return;
+  for (QWidget* w = ev.sender->parentWidget(); w; w = w->parentWidget()) {
+    if (auto* page = qobject_cast<CDevicePageUI*>(w)) {
+      page->device()->switch_view(view.toInt());
+      return;
     }
   }
+}
+
+int CMainWnd::PageKindOf(QWidget* control) const {
+  for (QWidget* w = control; w; w = w->parentWidget()) {
+    if (auto* page = qobject_cast<CDevicePageUI*>(w)) return page->device()->selector_index();
+  }
+  if (selected_tab_ < 0 || selected_tab_ >= static_cast<int>(tabs_.size())) return -1;
+  CVornixUSBDevice* device = tabs_[static_cast<size_t>(selected_tab_)]->device();
+  return device ? device->selector_index() : -1;
 }
 
 // ====================================================================== messages
 
 std::intptr_t CMainWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
-  handled = true;
+  // The exit closes the window for good; any other close hides it to the tray.
+  if (msg.id == ui::kMsgClose) {
+    handled = !exiting_;
+    if (handled) close_to_tray();
+    return 0;
+  }
+  // A device that came or went while suspended is not lost: it is acted on at resume.
+  if (is_device_presence(msg.id) && routing_->Drops(msg.id)) {
+    deferred_device_messages_.push_back(msg);
+    handled = true;
+    return 0;
+  }
+  std::intptr_t result = 0;
+  handled = routing_->RouteMessage(msg, result);
+  return result;
+}
+
+void CMainWnd::DeviceMessage(const ui::TMessage& msg) {
   switch (msg.id) {
-    case ui::kMsgDestroy:
-      on_destroy();
-      return 0;
-    case ui::kMsgClose:
-      // The exit closes the window for good; any other close is offered to the routing.
-      if (exiting_) {
-        handled = false;
-        return 0;
-      }
-      break;
     case kMsgDeviceArrived:
       device_arrived(static_cast<int>(msg.wParam));
-      return 0;
+      return;
     case kMsgDeviceLost:
       device_lost(static_cast<int>(msg.wParam));
-      return 0;
+      return;
     case kMsgLinkChanged:
       on_link_changed(static_cast<int>(msg.wParam), msg.lParam != 0);
-      return 0;
+      return;
     case kMsgRefreshOverlay:  // also 0xD02, the first-use flag a keyboard reports
       refresh_overlay();
-      return 0;
-    default:
-      break;
-  }
-  if (handle_registered(msg)) return 0;
-  std::intptr_t result = 0;
-  if (routing_->route_message(*this, msg, result)) return result;
-  if (msg.id == kMsgDeviceSlot || msg.id == kMsgDeviceEvent) return 0;  // accepted, no action
-  handled = fallback_message(msg);
-  return 0;
-}
-
-bool CMainWnd::fallback_message(const ui::TMessage& msg) {
-  switch (msg.id) {
-    case ui::kMsgClose:
-      close_to_tray();
-      return true;
-    case ui::kMsgActivate:
-      window_active_ = msg.wParam != 0;
-      for (const auto& list : devices_) {
-        for (CVornixUSBDevice* d : list) d->set_window_active(window_active_);
-      }
-      return true;
-    case ui::kMsgTrayIcon:
-      if (msg.lParam == ui::kTrayLeftUp) {
-        if (isVisible() && !isMinimized()) {
-          close_to_tray();
-        } else {
-          reveal();
-          refresh_overlay();
-        }
-      } else if (msg.lParam == ui::kTrayRightUp) {
-        ui::CMenuWnd::Show(this, QStringLiteral("XML_MENU"), QCursor::pos());
-      }
-      return true;
-    case ui::kMsgMenuCommand:
-      if (msg.data == "exit") exit_program();
-      return true;
-    default:
-      return false;
+      return;
+    default:  // the active slot and status events: accepted, no action here
+      return;
   }
 }
 
-bool CMainWnd::handle_registered(const ui::TMessage& msg) {
+void CMainWnd::Resumed() {
+  std::vector<ui::TMessage> deferred;
+  deferred.swap(deferred_device_messages_);
+  for (const ui::TMessage& msg : deferred) DeviceMessage(msg);
+}
+
+void CMainWnd::WindowActivated(bool active) {
+  window_active_ = active;
+  for (const auto& list : devices_) {
+    for (CVornixUSBDevice* d : list) d->set_window_active(active);
+  }
+}
+
+void CMainWnd::ApplyHostLightToDevices(bool on) {
+  // Mice, keyboards and mouse pads; the main window's own flag stays as it is.
+  for (int k = 0; k < 3; ++k) {
+    for (CVornixUSBDevice* d : devices_[static_cast<size_t>(k)]) d->set_host_light_control(on);
+  }
+}
+
+void CMainWnd::OpenSettingsWindow(bool beside_setbtn) {
+  UpdateCheckOptions options;
+  options.base_url = update_base_url();
+  OpenSetWnd(this, present_devices_from_hid(), std::max(0, routing_->language().current_index()),
+             routing_->display_dpi(), beside_setbtn, std::move(options));
+}
+
+void CMainWnd::RefreshDevicePageTexts() {
+  for (CDeviceOptionUI* tab : tabs_) {
+    if (CDevicePageUI* page = tab->page()) page->refresh_texts();
+  }
+}
+
+bool CMainWnd::ProgramMessage(const ui::TMessage& msg) {
   const std::string name = RegisteredMessageName(msg.id);
   if (name.empty()) return false;
   if (name == kSoftwareIdentifierMessage) {
@@ -312,12 +300,15 @@ bool CMainWnd::handle_registered(const ui::TMessage& msg) {
     return true;
   }
   if (name == kUpdateNoticeMessage) {
-    routing_->post_to_settings_window(*this, msg);
+    if (CSetWnd* set = CSetWnd::Current())
+      set->PostMessage(kMsgUpdateNotice, msg.wParam, msg.lParam);
     return true;
   }
   if (name == kLightingControlMessage) {
-    // Only wParam 1 is a request; lParam 0 gives the lighting to the other program.
-    if (msg.wParam == 1) set_host_light_control(msg.lParam != 0);
+    // Only wParam 1 is a request: lParam 0 gives the lighting to the other program, 1 takes it
+    // back. The request is not announced back.
+    if (msg.wParam == 1 && (msg.lParam == 0 || msg.lParam == 1))
+      set_host_light_control(msg.lParam == 1, false);
     return true;
   }
   if (name == kDeviceListQueryMessage) {
@@ -359,9 +350,9 @@ void CMainWnd::answer_device_list_query() {
   endpoint_->send_to_peer(kDeviceListPeerTitle, reply);
 }
 
-void CMainWnd::set_host_light_control(bool on) {
+void CMainWnd::set_host_light_control(bool on, bool announce) {
   host_light_control_ = on;
-  if (endpoint_) endpoint_->broadcast({kLightingOwnerMessage, 1, on ? 1 : 0, {}});
+  if (announce && endpoint_) endpoint_->broadcast({kLightingOwnerMessage, 1, on ? 1 : 0, {}});
   if (light_status_) {
     ui::SetText(light_status_, QString::fromUtf8(on ? kHostLightOnText : kHostLightOffText));
   }
@@ -373,7 +364,7 @@ void CMainWnd::set_host_light_control(bool on) {
 
 // ====================================================================== window init / shutdown
 
-void CMainWnd::on_window_init() {
+void CMainWnd::WindowInit() {
   if (window_initialised_) return;
   window_initialised_ = true;
   // Other programs learn that we drive the lighting.
@@ -384,8 +375,7 @@ void CMainWnd::on_window_init() {
   update_tab_row();
   hide();
   start_discovery();
-  routing_->on_window_init(*this);
-  if (ShellRouting* routing = ShellRoutingOf(*this)) routing->SetHandlers(&page_handlers_);
+  routing_->OnWindowInit();
 }
 
 void CMainWnd::start_discovery() {
@@ -444,13 +434,13 @@ void CMainWnd::stop_workers() {
   SetStopping(was_stopping);
 }
 
-void CMainWnd::on_destroy() {
+void CMainWnd::WindowDestroyed() {
   if (destroyed_) return;
   destroyed_ = true;
   tray_.DeleteTrayIcon();
   debug_line("退出测试");
   hide();
-  routing_->on_destroy(*this);
+  routing_->OnDestroy();
   SetStopping(true);
   stop_workers();
   SetStopping(true);
@@ -458,13 +448,13 @@ void CMainWnd::on_destroy() {
 }
 
 void CMainWnd::close_to_tray() {
-  routing_->close_secondary_windows(*this);
+  routing_->CloseSecondaryWindows();
   HideToTray(tray_.IsVisible());
   tell_window_hidden(true);
 }
 
 void CMainWnd::exit_program() {
-  routing_->close_secondary_windows(*this);
+  routing_->CloseSecondaryWindows();
   // Closing runs kMsgClose first, which would hide to the tray: mark the exit so it is taken.
   exiting_ = true;
   Close(0);
@@ -553,8 +543,18 @@ bool CMainWnd::create_page(int kind_row, int role) {
   tab->set_kind_name(QString::fromLatin1(kind.kind_name));
   tab->set_device_type(kind.type, kind.role, 0);
   tab->set_shown(false);
+  tab->set_timers_ignored([this] { return routing_->Drops(ui::kMsgTimer); });
   tabs_.push_back(tab);
+  register_page_owners(page, kind_row);
   return true;
+}
+
+void CMainWnd::register_page_owners(CDevicePageUI* page, int kind_row) {
+  // The page of a kind owns the events of its controls; the device class issues add theirs.
+  QPointer<CDevicePageUI> guarded(page);
+  routing_->SetOwner(RouteOwner::kProfiles, kind_row, [guarded](const RouteEvent& ev) {
+    if (guarded) guarded->route_profile_event(ev);
+  });
 }
 
 int CMainWnd::tab_index(const CDeviceOptionUI* tab) const {
@@ -625,8 +625,8 @@ void CMainWnd::hide_tab(int index) {
   if (index < 0 || index >= static_cast<int>(tabs_.size())) return;
   CDeviceOptionUI* tab = tabs_[static_cast<size_t>(index)];
   if (tab->shown() && tab->is_selected()) {
-    routing_->close_secondary_windows(*this);
-    routing_->stop_key_capture(*this);
+    routing_->CloseSecondaryWindows();
+    routing_->StopKeyCapture();
     int other = -1;
     for (size_t i = 0; i < tabs_.size(); ++i) {
       if (static_cast<int>(i) != index && tabs_[i]->shown()) {
@@ -785,30 +785,24 @@ void CMainWnd::device_arrived(int row) {
 }
 
 bool CMainWnd::open_command_interface(CVornixUSBDevice* device, int row,
-                                      const HidCatalogueRecord& record, bool receiver) {
+                                      const HidCatalogueRecord& record,
+                                      CCommandChannel::Role role) {
   CCommandChannel& channel = device->command_channel();
-  HidOpenError error = HidOpenError::none;
-  bool opened = false;
-  {
-    std::lock_guard<std::mutex> lock(channel.io_lock());
-    CHidDevice& hid = receiver ? channel.receiver_interface() : channel.wired_interface();
-    hid.close();
-    opened = hid.open(record.device_path, true, true, true, false);
-    if (!opened) error = hid.last_open_error();
-  }
-  if (opened) {
+  // The mouse pad and the headset keep the wired chunk size they start with.
+  const bool switchable = record.switchable != 0;
+  if (channel.attach(record.device_path, role, {.set_mode = switchable})) {
     attach_failures_reported_.erase(row);
     return true;
   }
-  // The row is given back, so a later pass offers it again (for example once the permission is
-  // granted); the reason is told once per row.
+  // The row stays claimed, so discovery does not offer it again until the device is unplugged:
+  // no retry on every pass. The reason is told once.
+  const HidOpenError error = channel.last_attach_error();
   if (attach_failures_reported_.insert(row).second) {
     debug_line("cannot open " + record.device_path + " for commands: " + open_error_text(error));
   }
   if (error == HidOpenError::permission_denied && !permission_problem_.exchange(true)) {
     debug_line("no permission for our HID interfaces: install the udev rules (see README)");
   }
-  table_.release(row);
   return false;
 }
 
@@ -826,11 +820,10 @@ bool CMainWnd::attach(int row) {
   if (record.switchable) return attach_switchable(row, record);
   CCommandChannel& channel = device->command_channel();
   if (!channel.is_open()) {
-    if (!open_command_interface(device, row, record, false)) {
+    if (!open_command_interface(device, row, record, CCommandChannel::Role::kWired)) {
       refresh_overlay();
       return false;
     }
-    channel.set_open(true);
     device->set_catalogue_record(record);
   }
   const auto [first, count] = count_visible();
@@ -852,12 +845,11 @@ bool CMainWnd::attach_switchable(int row, const HidCatalogueRecord& record) {
   }
   CCommandChannel& channel = device->command_channel();
   if (!channel.is_open()) {
-    if (!open_command_interface(device, row, record, receiver)) {
+    const auto role = receiver ? CCommandChannel::Role::kReceiver : CCommandChannel::Role::kWired;
+    if (!open_command_interface(device, row, record, role)) {
       refresh_overlay();
       return false;
     }
-    channel.set_open(true);
-    channel.set_mode(receiver ? 2 : 1);
     device->set_catalogue_record(receiver ? table_.row(record.partner) : record);
   }
   if (!receiver) {
@@ -890,13 +882,7 @@ void CMainWnd::device_lost(int row) {
       return;
     }
   }
-  CCommandChannel& channel = device->command_channel();
-  {
-    std::lock_guard<std::mutex> lock(channel.io_lock());
-    channel.set_open(false);
-    channel.wired_interface().close();
-    channel.receiver_interface().close();
-  }
+  device->command_channel().detach();
   hide_tab(tab_index(tab));
 }
 
@@ -909,22 +895,13 @@ void CMainWnd::switch_connection(int row, int role) {
   CCommandChannel& channel = device->command_channel();
   const bool to_cable = channel.is_24g_mode();
   const std::string path = to_cable ? record.device_path : table_.row(record.partner).device_path;
-  bool opened = false;
-  {
-    std::lock_guard<std::mutex> lock(channel.io_lock());
-    channel.set_open(false);
-    CHidDevice& hid = to_cable ? channel.wired_interface() : channel.receiver_interface();
-    hid.close();
-    opened = !path.empty() && hid.open(path, true, true, true, false);
-  }
-  if (!opened) {
+  // Opening the other connection flips the 2.4G mode and the chunk size with it.
+  if (!channel.attach(
+          path, to_cable ? CCommandChannel::Role::kWired : CCommandChannel::Role::kReceiver)) {
     debug_line("cannot switch the connection to " + path);
     return;
   }
-  channel.set_open(true);
-  channel.set_24g_mode(!to_cable);
   if (!to_cable) {
-    channel.set_mode(2);
     if (device->power_status()) {
       for (int attempt = 0; attempt < 25 && !channel.QueryLink(); ++attempt) {
         debug_line("获取2.4G模式失败");
@@ -936,12 +913,11 @@ void CMainWnd::switch_connection(int row, int role) {
     channel.BeginConfig();
     tab->start_timer(kTimerLinkWatch, 2000);
     device->device_opened();
-    if (routing_->settings_window_open(*this)) routing_->close_secondary_windows(*this);
+    routing_->CloseSettingsWindow();
   } else {
-    channel.set_mode(1);
     tab->start_timer(kTimerConnect, 500);
     SendMessage(kMsgLinkChanged, static_cast<std::uintptr_t>(device->selector_index()), 1);
-    if (routing_->settings_window_open(*this)) routing_->close_secondary_windows(*this);
+    routing_->CloseSettingsWindow();
     if (device->power_status()) device->status_poll();
   }
 }

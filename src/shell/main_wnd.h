@@ -1,10 +1,12 @@
 #pragma once
 // CMainWnd: the main window "AT42 ZOVA". It owns the device table and the discovery thread, the
 // device pages with their selector tabs and power controls, the tray icon, and the link to other
-// programs (MessageEndpoint). It handles itself: window init, the discovery messages (device
-// arrived / lost, link changes, overlay refresh), the selector tabs, the messages of other
-// programs, revealing the window and the shutdown order. Everything else is offered to the
-// routing (main_wnd_routing.h) before the basic behaviour applies.
+// programs (MessageEndpoint) and the routing (ShellRouting), through which every notification
+// and message of the window goes. As the routing's host it does what the route tables give the
+// main window: window init, the discovery messages (device arrived / lost, link changes, overlay
+// refresh), the selector and function tabs, the messages of other programs, host light control,
+// revealing and hiding the window and the shutdown order. The device pages register as the
+// owners of their kind's events.
 //
 // Threads: the discovery thread runs in worker slot 0 from window init until kMsgDestroy; it
 // reaches the window only through SendMessage/PostMessage. Every member is used on the
@@ -21,11 +23,11 @@
 #include <vector>
 
 #include "device/catalogue.h"
+#include "device/command_channel.h"
 #include "platform/local_message.h"
 #include "platform/worker.h"
 #include "shell/discovery/device_table.h"
-#include "shell/main_wnd_routing.h"
-#include "shell/page_route_handlers.h"
+#include "shell/routing/shell_routing.h"
 #include "ui/tray_menu.h"
 #include "ui/window.h"
 
@@ -46,7 +48,7 @@ class CMpDevicePowerUI;
 // factory, once per process.
 void RegisterShellControls();
 
-class CMainWnd : public ui::WindowImplBase {
+class CMainWnd : public ui::WindowImplBase, public RoutingHost {
   Q_OBJECT
  public:
   static constexpr int kWorkerSlots = 20;
@@ -76,7 +78,7 @@ class CMainWnd : public ui::WindowImplBase {
   void deliver_local_message(const LocalMessage& message);
   // Whether kMsgDestroy ends the application's event loop (tests keep it running).
   void set_quit_on_destroy(bool quit) { quit_on_destroy_ = quit; }
-  MainWndRouting& routing() { return *routing_; }
+  ShellRouting& routing() { return *routing_; }
 
   // ------------------------------------------------------------------ state
   DeviceTable& device_table() { return table_; }
@@ -122,29 +124,46 @@ class CMainWnd : public ui::WindowImplBase {
   void close_to_tray();
   // Ends the program: secondary windows first, then the main window.
   void exit_program();
-  // Switches host light control, tells the devices and other programs.
-  void set_host_light_control(bool on);
+  // Switches host light control and tells the devices; `announce` also tells other programs
+  // (the user's toggle does, another program's request does not).
+  void set_host_light_control(bool on, bool announce);
   // Workers: starts `body` in a free slot; false when the slot is taken or out of range.
   bool start_worker(int slot, Worker::Body body);
   // Stops every worker (at most kWorkerStopTimeout each), with the debug lines.
   void stop_workers();
 
+  // ------------------------------------------------------------------ RoutingHost
+  ui::WindowImplBase& Window() override { return *this; }
+  void WindowInit() override;
+  void HideWindowToTray() override { close_to_tray(); }
+  void Reveal() override { reveal(); }
+  void ExitProgram() override { exit_program(); }
+  bool HostLightControl() const override { return host_light_control_; }
+  void ToggleHostLightControl() override { set_host_light_control(!host_light_control_, true); }
+  void ApplyHostLightToDevices(bool on) override;
+  void Resumed() override;
+  void DeviceTabs(const RouteEvent& ev) override;
+  void FunctionTab(const RouteEvent& ev) override;
+  void DeviceMessage(const ui::TMessage& msg) override;
+  void WindowActivated(bool active) override;
+  void WindowDestroyed() override;
+  bool ProgramMessage(const ui::TMessage& msg) override;
+  void RefreshDevicePageTexts() override;
+  void OpenSettingsWindow(bool beside_setbtn) override;
+  int PageKindOf(QWidget* control) const override;
+
  private:
-  void on_window_init();
-  void on_destroy();
   void on_tab_selected(CDeviceOptionUI* tab);
   void on_link_changed(int selector_index, bool linked);
-  bool handle_registered(const ui::TMessage& msg);
   void answer_device_list_query();
-  void fallback_notify(ui::TNotifyUI& msg);
-  bool fallback_message(const ui::TMessage& msg);
+  void register_page_owners(CDevicePageUI* page, int kind_row);
   void start_discovery();
   // False when the row's command interface could not be opened (the row was given back).
   bool attach(int row);
   bool attach_switchable(int row, const HidCatalogueRecord& record);
   // Opens the row's command interface into the device's channel; false when it cannot.
   bool open_command_interface(CVornixUSBDevice* device, int row, const HidCatalogueRecord& record,
-                              bool receiver);
+                              CCommandChannel::Role role);
   void update_tab_row();
   void tell_window_hidden(bool hidden);
   int tab_index(const CDeviceOptionUI* tab) const;
@@ -156,8 +175,7 @@ class CMainWnd : public ui::WindowImplBase {
   CVornixUSBDevice* device_for_row(int row) const;
 
   DeviceTable table_;
-  std::unique_ptr<MainWndRouting> routing_;
-  PageRouteHandlers page_handlers_;
+  std::unique_ptr<ShellRouting> routing_;
   std::array<std::vector<CVornixUSBDevice*>, kDeviceKindRows> devices_;
   std::vector<CDeviceOptionUI*> tabs_;
   std::vector<CMpDevicePowerUI*> power_controls_;
@@ -183,7 +201,11 @@ class CMainWnd : public ui::WindowImplBase {
   bool exiting_ = false;
   std::atomic<bool> first_pass_done_{false};
   std::atomic<bool> permission_problem_{false};
+  // Rows whose command interface could not be opened: kept claimed, so they are not offered
+  // again until unplugged; each is reported once.
   std::set<int> attach_failures_reported_;
+  // Device arrivals and losses that came while suspended, acted on at resume.
+  std::vector<ui::TMessage> deferred_device_messages_;
 };
 
 }  // namespace zova::shell

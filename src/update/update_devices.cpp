@@ -5,6 +5,7 @@
 #include "device/catalogue.h"
 #include "device/command_channel.h"
 #include "device/hid/hid_device.h"
+#include "device/interface_probe.h"
 
 namespace zova {
 namespace {
@@ -28,11 +29,9 @@ int update_row_of_type(uint16_t type) {
 // Asks the receiver behind `path` whether a device is linked to it.
 bool receiver_linked(const std::string& path) {
   CCommandChannel channel;
-  if (!channel.receiver_interface().open(path, true, true, true, false)) return false;
-  channel.set_mode(2);
-  channel.set_open(true);
+  if (!channel.attach(path, CCommandChannel::Role::kReceiver)) return false;
   const bool linked = channel.QueryLink();
-  channel.close_all();
+  channel.detach();
   return linked;
 }
 
@@ -44,24 +43,10 @@ std::vector<PresentDevice> present_devices_from_hid() {
   if (!list.enumerate()) return devices;
   std::vector<HidCatalogueRecord> table = hid_catalogue();
   while (const std::string* path = list.next_path()) {
-    HidInterfaceIdentity id{CHidDevice::path_vendor_id(*path),
-                            CHidDevice::path_product_id(*path),
-                            CHidDevice::path_interface(*path),
-                            CHidDevice::path_collection(*path),
-                            0,
-                            0};
-    if (!find_candidate(id.vendor_id, id.product_id, id.collection, id.interface_number)) {
-      continue;
-    }
-    CHidDevice probe;
-    if (!probe.open(*path, true, false, true, false)) continue;
-    id.vendor_id = probe.attributes().vendor_id;
-    id.product_id = probe.attributes().product_id;
-    id.usage_page = probe.caps().usage_page;
-    id.usage = probe.caps().usage;
-    const uint16_t version = probe.attributes().version;
-    probe.close();
-    const int row = claim_row(table, id, *path);
+    const InterfaceProbe probe = probe_interface(*path);
+    if (!probe.opened) continue;
+    const uint16_t version = probe.version;
+    const int row = claim_row(table, probe.identity, *path);
     if (row < 0) continue;
     const HidCatalogueRecord& record = table[static_cast<size_t>(row)];
     if (record.role != kRolePrimary) continue;

@@ -42,12 +42,8 @@ class SimDevices : public ::testing::Test {
                     int collection = 4) {
     const std::string p = path(name, collection);
     if (p.empty()) return false;
-    std::lock_guard<std::mutex> guard(channel.io_lock());
-    CHidDevice& device = receiver ? channel.receiver_interface() : channel.wired_interface();
-    if (!device.open(p, true, true, true, false)) return false;
-    channel.set_open(true);
-    channel.set_mode(receiver ? 2 : 1);
-    return true;
+    return channel.attach(
+        p, receiver ? CCommandChannel::Role::kReceiver : CCommandChannel::Role::kWired);
   }
 
   static std::vector<CommandReport> of_code(const std::vector<CommandReport>& reports,

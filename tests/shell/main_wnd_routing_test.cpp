@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -15,36 +18,34 @@
 #include "shell/demo_control.h"
 #include "shell/device_page_ui.h"
 #include "shell/dialogs/about_wnd.h"
+#include "shell/dialogs/set_wnd.h"
 #include "shell/gui_main.h"
 #include "shell/language/skin_frame.h"
 #include "shell/main_wnd.h"
 #include "shell/main_wnd_fixture.h"
 #include "shell/registered_messages.h"
-#include "shell/routing/main_wnd_adapter.h"
 #include "shell/routing/shell_routing.h"
 #include "ui/resources.h"
-#include "update/setwnd/set_wnd.h"
+#include "ui/texts.h"
 
 namespace zova::shell {
 namespace {
 
-class Recorder : public RouteHandlers {
- public:
-  void Handle(const RouteEvent& ev) override {
-    events.push_back(ev);
-    RouteHandlers::Handle(ev);
+// Records what the owners of other features receive, on every page kind.
+struct Recorder {
+  void Attach(ShellRouting& routing) {
+    for (int o = 0; o < static_cast<int>(RouteOwner::kCount); ++o) {
+      routing.SetOwner(static_cast<RouteOwner>(o), kAnyPage,
+                       [this](const RouteEvent& ev) { events.push_back(ev); });
+    }
   }
-  void OnInputHookMessage(const ui::TMessage& m) override { hook.push_back(m.id); }
-  void OnSpectrumBlock(const QByteArray& b) override { spectrum.push_back(b); }
-  void OnMusicParamBlock(const QByteArray& b) override { params.push_back(b); }
-  void OnMacroImportTimer() override { ++macro_timer; }
-  void OnUpdateCheckTimer() override { ++update_timer; }
-  void OnKeyCaptureMessage(const ui::TMessage& m) override { capture.push_back(m.wParam); }
+  std::vector<RouteEvent> Of(RouteOwner owner, const char* type = nullptr) const {
+    std::vector<RouteEvent> out;
+    for (const RouteEvent& ev : events)
+      if (ev.owner == owner && (!type || ev.type == QLatin1String(type))) out.push_back(ev);
+    return out;
+  }
   std::vector<RouteEvent> events;
-  std::vector<std::uint32_t> hook;
-  std::vector<std::uintptr_t> capture;
-  std::vector<QByteArray> spectrum, params;
-  int macro_timer = 0, update_timer = 0;
 };
 
 class MainWndRoutingTest : public MainWndFixture {
@@ -52,9 +53,8 @@ class MainWndRoutingTest : public MainWndFixture {
   void SetUp() override {
     Prepare([](int) { return std::make_unique<CVornixUSBDevice>(); });
     Start();
-    routing_ = ShellRoutingOf(*window_);
-    ASSERT_NE(routing_, nullptr);
-    routing_->SetHandlers(&rec_);
+    routing_ = &window_->routing();
+    rec_.Attach(*routing_);
     routing_->SetMessageBox([this](const QString& key) {
       boxes_.push_back(key);
       return 1;
@@ -95,11 +95,10 @@ std::string MemberName(const RouteRow& row) {
   return std::string(row.name);
 }
 
-// Taken by the main window before the routing sees them.
+// Rows the routing gives to the main window's own state (window init, the selector tabs): their
+// effects are tested in main_wnd_test.
 bool MainWindowOwnsFirst(const RouteRow& row) {
-  return row.type == "windowinit" || (row.type == "selectchanged" && row.name == "device_select") ||
-         (row.type == "click" &&
-          (row.name == "device_select_prev" || row.name == "device_select_next"));
+  return row.owner == RouteOwner::kWindowInit || row.owner == RouteOwner::kDeviceTabs;
 }
 
 TEST_F(MainWndRoutingTest, EveryNotificationRowReachesItsOwner) {
@@ -112,6 +111,7 @@ TEST_F(MainWndRoutingTest, EveryNotificationRowReachesItsOwner) {
     const std::string what = std::string(row.type) + " " + name.toStdString();
     if (row.owner == RouteOwner::kFirstWindowSize) continue;  // taken once at start: below
     const size_t before = rec_.events.size();
+    const size_t owner_before = rec_.Of(row.owner).size();
     EXPECT_TRUE(Notify(type, name)) << what;
     EXPECT_EQ(routing_->last_route().owner, row.owner) << what;
     EXPECT_EQ(routing_->last_route().index, row.rule == NameRule::kFamily ? 12 : -1) << what;
@@ -130,7 +130,7 @@ TEST_F(MainWndRoutingTest, EveryNotificationRowReachesItsOwner) {
         break;
       case RouteOwner::kHostLightToggle:
         EXPECT_FALSE(window_->host_light_control()) << what;
-        window_->set_host_light_control(true);
+        window_->set_host_light_control(true, true);
         break;
       case RouteOwner::kSkinChooser:
         ASSERT_NE(CSkinFrame::Current(), nullptr);
@@ -147,9 +147,9 @@ TEST_F(MainWndRoutingTest, EveryNotificationRowReachesItsOwner) {
         row.owner != RouteOwner::kOnScreenKeyboard && row.owner != RouteOwner::kSwallow &&
         row.owner != RouteOwner::kFunctionTabs;
     if (reaches_handler) {
-      ASSERT_EQ(rec_.events.size(), before + 1) << what;
-      EXPECT_EQ(rec_.events.back().owner, row.owner) << what;
-      EXPECT_EQ(rec_.events.back().index, row.rule == NameRule::kFamily ? 12 : -1) << what;
+      const std::vector<RouteEvent> got = rec_.Of(row.owner);
+      ASSERT_EQ(got.size(), owner_before + 1) << what;
+      EXPECT_EQ(got.back().index, row.rule == NameRule::kFamily ? 12 : -1) << what;
     } else {
       EXPECT_EQ(rec_.events.size(), before) << what;
     }
@@ -173,44 +173,70 @@ TEST_F(MainWndRoutingTest, EveryNotificationRowReachesItsOwner) {
   EXPECT_EQ(boxes_[1], QStringLiteral("message_text_no_settings_app"));
 }
 
+TEST_F(MainWndRoutingTest, EachNotificationWritesItsTwoDebugLinesOnce) {
+  clear_debug_lines();
+  EXPECT_TRUE(Notify("click", "color_option_3"));
+  const auto lines = debug_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "click"), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "color_option_3"), 1);
+}
+
 TEST_F(MainWndRoutingTest, WindowMessagesReachTheirOwners) {
+  auto hook_ids = [&] {
+    std::vector<std::uint32_t> ids;
+    for (const RouteEvent& ev : rec_.Of(RouteOwner::kInputHook)) ids.push_back(ev.message);
+    return ids;
+  };
   const std::uint32_t hook = input_hook_message_id("WM_HOOK_KEY_SINGLEKEY_MSG");
   Message(hook);
-  EXPECT_EQ(rec_.hook, std::vector<std::uint32_t>{hook});
+  EXPECT_EQ(hook_ids(), std::vector<std::uint32_t>{hook});
   // Under the number registered for its name, as the input hook posts it.
   const std::uint32_t registered = RegisterWindowMessage("WM_HOOK_KEY_MSMACRO_MSG");
   ASSERT_NE(registered, 0u);
   Message(registered, 0x0201, 0);
-  ASSERT_EQ(rec_.hook.size(), 2u);
-  EXPECT_EQ(rec_.hook[1], registered);
+  ASSERT_EQ(hook_ids().size(), 2u);
+  EXPECT_EQ(hook_ids()[1], registered);
   Message(RegisterWindowMessage("Game_Start"), 1, 3);
-  EXPECT_EQ(rec_.hook.size(), 3u);
+  EXPECT_EQ(hook_ids().size(), 3u);
   Message(RegisterWindowMessage("ZOVA_TEST_SOME_OTHER_MSG"));  // not one of them
-  EXPECT_EQ(rec_.hook.size(), 3u);
+  EXPECT_EQ(hook_ids().size(), 3u);
   Message(kMsgKeyCapture, 1);
-  EXPECT_EQ(rec_.capture, std::vector<std::uintptr_t>{1});
+  ASSERT_EQ(rec_.Of(RouteOwner::kKeyCapture).size(), 1u);
+  EXPECT_EQ(rec_.Of(RouteOwner::kKeyCapture)[0].wParam, 1u);
   Message(ui::kMsgCopyData, 1, 0, QByteArray(2500, 's'));
   Message(ui::kMsgCopyData, 2, 0, QByteArray(10, 'p'));  // shorter than its block: ignored
-  ASSERT_EQ(rec_.spectrum.size(), 1u);
-  EXPECT_EQ(rec_.spectrum[0].size(), 2000);
-  EXPECT_TRUE(rec_.params.empty());
+  const auto blocks = rec_.Of(RouteOwner::kMusicLighting, "copydata");
+  ASSERT_EQ(blocks.size(), 1u);
+  EXPECT_EQ(blocks[0].wParam, 1u);
+  EXPECT_EQ(blocks[0].data.size(), 2000);
   Message(ui::kMsgTimer, kTimerMacroImport);
   Message(ui::kMsgTimer, kTimerUpdateCheck);
-  EXPECT_EQ(rec_.macro_timer, 1);
-  EXPECT_EQ(rec_.update_timer, 1);
+  EXPECT_EQ(rec_.Of(RouteOwner::kMacroEditor, "timer").size(), 1u);
+  EXPECT_EQ(rec_.Of(RouteOwner::kUpdateCheck, "timer").size(), 1u);
   Message(ui::kMsgMenuCommand, 0, 0, "redio_later_ignore_time");
   EXPECT_EQ(rec_.events.back().owner, RouteOwner::kMacroEditor);
-  // 0xC11 switches the language and the texts follow.
+  // 0xC11 switches the language and the texts follow, on the device pages too.
+  ASSERT_FALSE(window_->tabs().empty());
+  CDevicePageUI* page = window_->tabs()[0]->page();
+  ASSERT_NE(page, nullptr);
+  auto* label = new QLabel(page);
+  ui::SetText(label, QStringLiteral("confirm_btn_text"));
+  EXPECT_EQ(label->text(), QStringLiteral("确定"));
   Message(kMsgLanguageChanged, 1);
   EXPECT_EQ(routing_->language().current_index(), 1);
-  EXPECT_EQ(ui::CResourceManager::Instance().Text(QStringLiteral("confirm_btn_text")),
-            QStringLiteral("OK"));
+  EXPECT_EQ(label->text(), QStringLiteral("OK"));
   Message(kMsgLanguageChanged, 0);
-  EXPECT_EQ(ui::CResourceManager::Instance().Text(QStringLiteral("confirm_btn_text")),
-            QStringLiteral("确定"));
+  EXPECT_EQ(label->text(), QStringLiteral("确定"));
   // The update badge is cleared (no crash without the image either).
   Message(kMsgClearUpdateBadge);
 }
+
+// Counts the light frames a device publishes.
+class FrameCountingDevice : public CVornixUSBDevice {
+ public:
+  void publish_light_frame() override { ++frames; }
+  std::atomic<int> frames{0};
+};
 
 TEST_F(MainWndRoutingTest, SuspendAndResume) {
   ASSERT_TRUE(window_->host_light_control());
@@ -225,22 +251,47 @@ TEST_F(MainWndRoutingTest, SuspendAndResume) {
   Message(input_hook_message_id("WM_HOOK_KEY_KBMACRO_MSG"));
   Message(RegisterWindowMessage("WM_HOOK_KEY_KBMACRO_MSG"));
   Message(ui::kMsgCopyData, 1, 0, QByteArray(2000, 'x'));
-  EXPECT_TRUE(rec_.hook.empty());
-  EXPECT_TRUE(rec_.spectrum.empty());
-  // Device arrival still reaches the main window: a plugged keyboard appears.
+  EXPECT_TRUE(rec_.Of(RouteOwner::kInputHook).empty());
+  EXPECT_TRUE(rec_.Of(RouteOwner::kMusicLighting).empty());
+  // A keyboard plugged while suspended is not attached until the resume.
   demo_->apply("+keyboard");
-  ASSERT_TRUE(wait_until(
-      [&] {
-        return !window_->devices(1).empty() && window_->devices(1)[0]->command_channel().is_open();
-      },
-      3000));
+  pump(500);
+  ASSERT_FALSE(window_->devices(1).empty());
+  EXPECT_FALSE(window_->devices(1)[0]->command_channel().is_open());
 
   Message(kMsgPowerBroadcast, kPowerResume);
   EXPECT_FALSE(routing_->suspended());
   for (int kind = 0; kind < 3; ++kind)
     for (CVornixUSBDevice* d : window_->devices(kind)) EXPECT_TRUE(d->host_light_control());
+  ASSERT_TRUE(
+      wait_until([&] { return window_->devices(1)[0]->command_channel().is_open(); }, 3000));
   Message(ui::kMsgTrayIcon, 0, ui::kTrayLeftUp);
   EXPECT_TRUE(!window_->isVisible() || window_->isMinimized());
+}
+
+// The tab timers of a connected device stop acting while suspended: no light frame goes out.
+class MainWndSuspendTimersTest : public MainWndFixture {
+ protected:
+  void SetUp() override {
+    Prepare([](int) { return std::make_unique<FrameCountingDevice>(); });
+    demo_->apply("+keyboard");
+    Start();
+  }
+};
+
+TEST_F(MainWndSuspendTimersTest, TabTimersAreIgnoredWhileSuspended) {
+  ASSERT_FALSE(window_->devices(1).empty());
+  auto* keyboard = dynamic_cast<FrameCountingDevice*>(window_->devices(1)[0]);
+  ASSERT_NE(keyboard, nullptr);
+  ASSERT_TRUE(wait_until([&] { return keyboard->frames.load() > 5; }, 3000));
+  bool handled = false;
+  window_->HandleMessage(ui::TMessage{kMsgPowerBroadcast, kPowerSuspend, 0, {}}, handled);
+  ASSERT_TRUE(window_->routing().suspended());
+  const int at_suspend = keyboard->frames.load();
+  pump(500);
+  EXPECT_EQ(keyboard->frames.load(), at_suspend);
+  window_->HandleMessage(ui::TMessage{kMsgPowerBroadcast, kPowerResume, 0, {}}, handled);
+  EXPECT_TRUE(wait_until([&] { return keyboard->frames.load() > at_suspend + 5; }, 3000));
 }
 
 TEST_F(MainWndRoutingTest, TrayToggleAndDisplayScale) {

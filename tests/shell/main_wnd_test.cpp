@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QPushButton>
 #include <QThread>
 #include <algorithm>
 #include <atomic>
@@ -33,7 +34,7 @@
 #include "shell/gui_main.h"
 #include "shell/instance.h"
 #include "shell/main_wnd_fixture.h"
-#include "shell/main_wnd_messages.h"
+#include "shell/messages/window_messages.h"
 #include "shell/program_messages.h"
 #include "shell/registered_messages.h"
 #include "sim/firmware_interface.h"
@@ -314,7 +315,7 @@ TEST_F(MainWndTest, SecondIdenticalKeyboardIsIgnored) {
       3000));
 }
 
-TEST_F(MainWndTest, CommandInterfaceThatCannotOpenGivesItsRowBack) {
+TEST_F(MainWndTest, CommandInterfaceThatCannotOpenKeepsItsRowAndIsToldOnce) {
   Start();
   DeviceTable& table = window_->device_table();
   HidInterfaceIdentity id{kVendorAt42, 0x1004, 1, 4, 0xFF1C, 0x92};
@@ -323,20 +324,55 @@ TEST_F(MainWndTest, CommandInterfaceThatCannotOpenGivesItsRowBack) {
   clear_debug_lines();
   window_->hide();
   window_->device_arrived(row);
-  window_->device_arrived(row == 8 ? table.claim(id, "sim:gone#vid_320f&pid_1004&mi_01&col04")
-                                   : -1);
-  EXPECT_EQ(table.row(row).present, 0);
-  EXPECT_TRUE(table.row(row).device_path.empty());
+  // Kept claimed, so discovery does not offer it again at every pass.
+  EXPECT_EQ(table.row(row).present, 1);
   EXPECT_FALSE(Shown(kMousePad));
   EXPECT_FALSE(window_->isVisible());  // not brought to the front for a failed attach
-  // Told once, not at every retry.
   int told = 0;
   for (const std::string& line : debug_lines())
     told += line.find("for commands") != std::string::npos;
   EXPECT_EQ(told, 1);
-  // The real pad is then taken by discovery.
+  // That path is gone: discovery gives the row back, and the real pad is then taken.
   demo_->apply("+mousepad");
   ASSERT_TRUE(wait_until([&] { return Shown(kMousePad); }, 2000));
+}
+
+// Our interfaces may be looked at but not opened for writing (a rule that grants read only).
+class ReadOnlyBackend : public HidBackend {
+ public:
+  explicit ReadOnlyBackend(HidBackend& bus) : bus_(bus) {}
+  bool owns(std::string_view path) const override { return path.rfind("ro:", 0) == 0; }
+  bool enumerate(std::vector<std::string>& paths) override {
+    std::vector<std::string> all;
+    if (!bus_.enumerate(all)) return false;
+    for (const std::string& p : all) paths.push_back("ro:" + p.substr(4));  // "sim:" → "ro:"
+    return true;
+  }
+  std::unique_ptr<HidConnection> open(std::string_view path, bool read, bool write, bool exclusive,
+                                      HidOpenError& error) override {
+    if (write) {
+      if (path.find("col04") != std::string_view::npos) ++write_opens;  // command collections
+      error = HidOpenError::permission_denied;
+      return nullptr;
+    }
+    return bus_.open("sim:" + std::string(path.substr(3)), read, write, exclusive, error);
+  }
+  std::atomic<int> write_opens{0};
+
+ private:
+  HidBackend& bus_;
+};
+
+TEST_F(MainWndTest, DeviceThatOpensOnlyForReadingIsNotClaimedAgainAndAgain) {
+  auto read_only = std::make_shared<ReadOnlyBackend>(demo_->bus());
+  set_hid_backends({read_only});
+  demo_->apply("+mousepad");
+  Start();
+  ASSERT_TRUE(wait_until([&] { return read_only->write_opens.load() >= 1; }, 3000));
+  pump(600);  // six passes of discovery
+  EXPECT_EQ(read_only->write_opens.load(), 1);
+  EXPECT_FALSE(Shown(kMousePad));
+  EXPECT_TRUE(window_->permission_problem());
 }
 
 // A machine where one of our interfaces is there but may not be opened (no udev rule yet).
@@ -482,6 +518,50 @@ TEST_F(MainWndTest, DeviceListQueryIsAnsweredToThePeerTitledRiduRozo) {
   EXPECT_EQ(other.received.front().wparam, 1);
   EXPECT_EQ(other.received.front().lparam, 1);
   for (const LocalMessage& m : other.received) EXPECT_NE(m.name, kCopyDataMessage);
+  window_->exit_program();
+  delete window_;
+  window_ = nullptr;
+}
+
+TEST_F(MainWndTest, LightingOwnershipIsAnnouncedAtInitAndOnTheUsersToggleOnly) {
+  MessageEndpoint endpoint;
+  const QString path = runtime_.path() + QStringLiteral("/light.socket");
+  ASSERT_TRUE(endpoint.listen(path));
+  endpoint.set_handler([this](const LocalMessage& m) { window_->deliver_local_message(m); });
+  Peer other;
+  ASSERT_TRUE(other.Connect(path, "SomeoneElse"));
+  zova::shell::pump(100);
+  Start(&endpoint);
+  auto announcements = [&] {
+    other.Read();
+    std::vector<int64_t> lparams;
+    for (const LocalMessage& m : other.received)
+      if (m.name == kLightingOwnerMessage) lparams.push_back(m.lparam);
+    return lparams;
+  };
+  ASSERT_TRUE(wait_until([&] { return announcements().size() == 1; }, 2000));
+  EXPECT_EQ(announcements(), std::vector<int64_t>{1});
+  // Another program's requests switch the lighting but are not announced back; only lParam 0
+  // and 1 are requests.
+  other.Send({kLightingControlMessage, 1, 0, {}});
+  ASSERT_TRUE(wait_until([&] { return !window_->host_light_control(); }, 2000));
+  other.Send({kLightingControlMessage, 1, 2, {}});
+  pump(200);
+  EXPECT_FALSE(window_->host_light_control());
+  other.Send({kLightingControlMessage, 1, 1, {}});
+  ASSERT_TRUE(wait_until([&] { return window_->host_light_control(); }, 2000));
+  pump(100);
+  EXPECT_EQ(announcements(), std::vector<int64_t>{1});
+  // The user's toggle is announced with the new state.
+  QPushButton button;
+  button.setObjectName(QStringLiteral("control_light_status"));
+  ui::TNotifyUI click;
+  click.sType = QStringLiteral("click");
+  click.pSender = &button;
+  window_->Notify(click);
+  EXPECT_FALSE(window_->host_light_control());
+  ASSERT_TRUE(wait_until([&] { return announcements().size() == 2; }, 2000));
+  EXPECT_EQ(announcements(), (std::vector<int64_t>{1, 0}));
   window_->exit_program();
   delete window_;
   window_ = nullptr;

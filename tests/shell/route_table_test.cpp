@@ -138,6 +138,13 @@ TEST(RouteTable, MessageRowsAndSuspendRule) {
       {0x004A, MessageAction::kCopyData, true},
       {0x007E, MessageAction::kDisplayChange, true},
       {0x02E0, MessageAction::kDpiChanged, true},
+      {0x0006, MessageAction::kActivate, false},
+      {0x0002, MessageAction::kDestroy, false},
+      {0xC12, MessageAction::kDeviceMessage, true},
+      {0xC13, MessageAction::kDeviceMessage, true},
+      {0xD00, MessageAction::kDeviceMessage, true},
+      {0xD03, MessageAction::kDeviceMessage, true},
+      {3330, MessageAction::kDeviceMessage, true},
   };
   for (const M& c : cases) {
     const MessageRow* row = route_message_id(c.id);
@@ -145,11 +152,8 @@ TEST(RouteTable, MessageRowsAndSuspendRule) {
     EXPECT_EQ(row->action, c.action) << c.id;
     EXPECT_EQ(row->ignored_while_suspended, c.ignored_while_suspended) << c.id;
   }
-  // Device arrival and loss, activation and the close request stay with the main window, so
-  // a suspend can never drop them.
-  for (std::uint32_t id : {0xC12u, 0xC13u, 0xD03u, 3330u, 0x0006u, 0x0010u, 0x0002u}) {
-    EXPECT_EQ(route_message_id(id), nullptr) << id;
-  }
+  // The close request is the window's own (hide to the tray); 0xC14 and 0xD04 are no messages.
+  for (std::uint32_t id : {0x0010u, 0xC14u, 0xD04u}) EXPECT_EQ(route_message_id(id), nullptr) << id;
 }
 
 TEST(RouteTable, InputHookMessageIds) {

@@ -1,7 +1,8 @@
 // Power notices from logind: PrepareForSleep(true/false) on the system bus suspends and resumes
 // the routing. The test runs a private bus (dbus-daemon) as the system bus and owns the name
-// "org.freedesktop.login1" on it. Its own program, because the system bus connection is made
-// once per process.
+// "org.freedesktop.login1" on it before the routing subscribes, so the subscription is made to
+// the name's owner and no signal can come before it. Its own program, because the system bus
+// connection is made once per process.
 
 #include <gtest/gtest.h>
 
@@ -13,24 +14,12 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include "routing_test_host.h"
 #include "shell/routing/shell_routing.h"
 #include "shell_test_env.h"
 
 namespace zova::shell {
 namespace {
-
-class Host : public RoutingHost {
- public:
-  Host() { EXPECT_TRUE(wnd.Create(nullptr, "main")); }
-  ui::WindowImplBase& Window() override { return wnd; }
-  void HideToTray() override {}
-  void Reveal() override {}
-  bool HostLightControl() const override { return true; }
-  void ApplyHostLightToDevices(bool on) override { device_light.push_back(on); }
-  void OpenSettingsWindow(bool) override {}
-  test::TestWnd wnd;
-  std::vector<bool> device_light;
-};
 
 TEST(SleepSignal, PrepareForSleepSuspendsAndResumes) {
   const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
@@ -44,15 +33,19 @@ TEST(SleepSignal, PrepareForSleepSuspendsAndResumes) {
   ASSERT_FALSE(address.isEmpty());
   qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
 
-  test::ShellEnv env;
-  Host host;
-  auto routing = std::make_unique<ShellRouting>(host);
-  ASSERT_TRUE(QDBusConnection::systemBus().isConnected());
-
-  // Stands in for logind.
+  // Stands in for logind; it owns its name before anyone listens.
   QDBusConnection logind = QDBusConnection::connectToBus(address, QStringLiteral("logind"));
   ASSERT_TRUE(logind.isConnected());
   ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
+  ASSERT_TRUE(QDBusConnection::systemBus().isConnected());
+
+  test::ShellEnv env;
+  test::RecordingHost host;
+  auto routing = std::make_unique<ShellRouting>(host);
+  // A call on the same connection is answered only after the bus has taken the subscription
+  // that went out before it.
+  ASSERT_TRUE(QDBusConnection::systemBus().interface()->isServiceRegistered(
+      QStringLiteral("org.freedesktop.login1")));
   auto send = [&](bool start) {
     QDBusMessage signal = QDBusMessage::createSignal(
         QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "shell/messages/window_messages.h"
 #include "ui/resources.h"
 #include "ui/texts.h"
 #include "update/update_targets.h"
@@ -81,7 +82,7 @@ std::intptr_t CAboutWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
   if (msg.id == ui::kMsgTimer && msg.wParam == 1) {
     KillTimer(1);
     handled = true;
-  } else if (msg.id == 0xC11) {
+  } else if (msg.id == kMsgLanguageChanged) {
     InitWindow();  // the language changed: rebuild the version text
     handled = true;
   }

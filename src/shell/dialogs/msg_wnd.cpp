@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/debug_sink.h"
-#include "shell/routing/route_table.h"
+#include "platform/display_dpi.h"
 #include "ui/texts.h"
 
 namespace zova::shell {

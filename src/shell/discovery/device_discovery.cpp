@@ -1,5 +1,6 @@
 #include "shell/discovery/device_discovery.h"
 
+#include "device/interface_probe.h"
 #include "platform/debug_sink.h"
 
 namespace zova {
@@ -20,23 +21,6 @@ void DeviceDiscovery::pass() {
   check_present_rows();
 }
 
-bool DeviceDiscovery::identify(const std::string& path, HidInterfaceIdentity& identity,
-                               HidOpenError& error) {
-  CHidDevice probe;
-  if (!probe.open(path, true, false, true, false)) {
-    error = probe.last_open_error();
-    return false;
-  }
-  identity.vendor_id = probe.attributes().vendor_id;
-  identity.product_id = probe.attributes().product_id;
-  identity.interface_number = CHidDevice::path_interface(path);
-  identity.collection = CHidDevice::path_collection(path);
-  identity.usage_page = probe.caps().usage_page;
-  identity.usage = probe.caps().usage;
-  probe.close();
-  return true;
-}
-
 void DeviceDiscovery::look_for_new_interfaces() {
   // A failed enumeration is tried again on the next pass; the first pass still counts as done,
   // so the window shows (with its "no device" overlay) instead of staying hidden.
@@ -50,19 +34,15 @@ void DeviceDiscovery::look_for_new_interfaces() {
 void DeviceDiscovery::claim_listed_interfaces() {
   while (const std::string* found = enumerator_.next_path()) {
     const std::string path = *found;
-    if (!find_candidate(CHidDevice::path_vendor_id(path), CHidDevice::path_product_id(path),
-                        CHidDevice::path_collection(path), CHidDevice::path_interface(path))) {
-      continue;
-    }
-    HidInterfaceIdentity identity;
-    HidOpenError error = HidOpenError::none;
-    if (!identify(path, identity, error)) {
-      if (events_.open_failed && reported_failures_.emplace(path, error).second) {
-        events_.open_failed(path, error);
+    const InterfaceProbe probe = probe_interface(path);
+    if (!probe.candidate) continue;
+    if (!probe.opened) {
+      if (events_.open_failed && reported_failures_.emplace(path, probe.error).second) {
+        events_.open_failed(path, probe.error);
       }
       continue;
     }
-    const int row = table_.claim(identity, path);
+    const int row = table_.claim(probe.identity, path);
     if (row >= 0 && events_.arrived) events_.arrived(row);
   }
   enumerator_.free_paths();
@@ -71,12 +51,12 @@ void DeviceDiscovery::claim_listed_interfaces() {
 void DeviceDiscovery::check_present_rows() {
   for (const auto& [index, path] : table_.present_rows()) {
     const HidCatalogueRecord row = table_.row(index);
-    HidInterfaceIdentity identity;
-    HidOpenError error = HidOpenError::none;
-    const bool same_interface =
-        identify(path, identity, error) && identity.vendor_id == row.vendor_id &&
-        identity.product_id == row.product_id && identity.usage_page == row.usage_page &&
-        identity.usage == row.usage;
+    const InterfaceProbe probe = probe_interface(path, true);
+    const HidInterfaceIdentity& identity = probe.identity;
+    const bool same_interface = probe.opened && identity.vendor_id == row.vendor_id &&
+                                identity.product_id == row.product_id &&
+                                identity.usage_page == row.usage_page &&
+                                identity.usage == row.usage;
     if (same_interface) continue;
     table_.release(index);
     if (events_.lost) events_.lost(index);

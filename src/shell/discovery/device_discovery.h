@@ -44,8 +44,6 @@ class DeviceDiscovery {
   void look_for_new_interfaces();
   void claim_listed_interfaces();
   void check_present_rows();
-  // Opens `path` for reading and fills its identity; false when it cannot be opened.
-  bool identify(const std::string& path, HidInterfaceIdentity& identity, HidOpenError& error);
 
   DeviceTable& table_;
   DiscoveryEvents events_;

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <array>
 
-#include "ui/control_names.h"
+#include "platform/name_compare.h"
+#include "ui/message_ids.h"
 
 namespace zova::shell {
 namespace {
@@ -252,22 +253,26 @@ constexpr std::uint32_t kInputHookCount = std::size(kInputHookNames);
 using A = MessageAction;
 // In the order they are tested. Everything after the power row is ignored while suspended.
 constexpr MessageRow kMessageRoutes[] = {
+    {ui::kMsgActivate, ui::kMsgActivate, A::kActivate, false},
+    {ui::kMsgDestroy, ui::kMsgDestroy, A::kDestroy, false},
     {kMsgMouseLeave, kMsgMouseLeave, A::kMouseLeaveLine, false},
     {kMsgMouseHover, kMsgMouseHover, A::kMouseHoverLine, false},
     {kMsgPowerBroadcast, kMsgPowerBroadcast, A::kPower, false},
     {kMsgInputHookFirst, kMsgInputHookFirst + kInputHookCount - 1, A::kInputHook, true},
     {kMsgShowSettingProgress, kMsgShowSettingProgress, A::kShowSettingProgress, true},
     {kMsgLanguageChanged, kMsgLanguageChanged, A::kLanguageChanged, true},
+    {kMsgDeviceArrived, kMsgDeviceLost, A::kDeviceMessage, true},
+    {kMsgDeviceSlot, kMsgLinkChanged, A::kDeviceMessage, true},  // 3330 is 0xD02
     {kMsgOpenSettingsWindow, kMsgOpenSettingsWindow, A::kOpenSettings, true},
     {kMsgClearUpdateBadge, kMsgClearUpdateBadge, A::kClearUpdateBadge, true},
     {kMsgDpi1Changed, kMsgDpi1Changed, A::kDpi1Changed, true},
     {kMsgKeyCapture, kMsgKeyCapture, A::kKeyCapture, true},
-    {0x02E0, 0x02E0, A::kDpiChanged, true},
-    {1025, 1025, A::kTrayIcon, true},
-    {1145, 1145, A::kMenuCommand, true},
-    {0x0113, 0x0113, A::kTimer, true},
-    {0x004A, 0x004A, A::kCopyData, true},
-    {0x007E, 0x007E, A::kDisplayChange, true},
+    {ui::kMsgDpiChanged, ui::kMsgDpiChanged, A::kDpiChanged, true},
+    {ui::kMsgTrayIcon, ui::kMsgTrayIcon, A::kTrayIcon, true},
+    {ui::kMsgMenuCommand, ui::kMsgMenuCommand, A::kMenuCommand, true},
+    {ui::kMsgTimer, ui::kMsgTimer, A::kTimer, true},
+    {ui::kMsgCopyData, ui::kMsgCopyData, A::kCopyData, true},
+    {ui::kMsgDisplayChange, ui::kMsgDisplayChange, A::kDisplayChange, true},
 };
 
 bool NameMatches(const RouteRow& row, std::string_view name, int* index) {
@@ -275,11 +280,11 @@ bool NameMatches(const RouteRow& row, std::string_view name, int* index) {
     case NameRule::kAny:
       return true;
     case NameRule::kNoCase:
-      return ui::EqualsNoCase(name, row.name);
+      return EqualsNoCase(name, row.name);
     case NameRule::kCase:
       return name == row.name;
     case NameRule::kFamily: {
-      const std::optional<int> n = ui::ParseFamilyIndex(name, row.name);
+      const std::optional<int> n = ParseFamilyIndex(name, row.name);
       if (!n) return false;
       *index = *n;
       return true;
@@ -331,6 +336,9 @@ std::string_view owner_name(RouteOwner owner) {
       "function-tabs",
       "exit",
       "about-window",
+      "input-hook",
+      "key-capture",
+      "update-check",
   };
   const auto i = static_cast<size_t>(owner);
   return i < kNames.size() ? kNames[i] : std::string_view("?");

@@ -12,10 +12,12 @@
 #include <string_view>
 
 #include "platform/display_dpi.h"
+#include "shell/messages/window_messages.h"
 
 namespace zova::shell {
 
-// Who handles an event. Owners whose feature lives elsewhere get a named hook in RouteHandlers.
+// Who acts on an event: the routing itself, the main window (RoutingHost), or the owner that the
+// feature registers for its page kind (ShellRouting::SetOwner).
 enum class RouteOwner {
   kNone,               // matched nothing: nothing happens
   kPassOn,             // known, does nothing here ("msleave", ...): default handling only
@@ -56,6 +58,9 @@ enum class RouteOwner {
   kFunctionTabs,  // the function tabs of a device page (switch view)
   kExit,          // menu "exit"
   kAboutWindow,   // menu "about_menu"
+  kInputHook,     // the input-hook and game messages
+  kKeyCapture,    // message 1054: key capture of the input hook
+  kUpdateCheck,   // timer 1066: the update check goes on
   kCount
 };
 
@@ -100,11 +105,9 @@ struct MenuRow {
 std::span<const MenuRow> menu_routes();
 RouteOwner route_menu_command(std::string_view item);
 
-// Window messages the routing acts on.
+// Window messages the routing acts on (the program's own numbers are in
+// shell/messages/window_messages.h).
 inline constexpr std::uint32_t kMsgShowSettingProgress = 0xC00;
-inline constexpr std::uint32_t kMsgLanguageChanged = 0xC11;
-inline constexpr std::uint32_t kMsgOpenSettingsWindow = 0xC15;
-inline constexpr std::uint32_t kMsgClearUpdateBadge = 0xC16;
 inline constexpr std::uint32_t kMsgDpi1Changed = 0x4C8;
 inline constexpr std::uint32_t kMsgKeyCapture = 1054;
 inline constexpr std::uint32_t kMsgPowerBroadcast = 0x0218;
@@ -124,7 +127,9 @@ inline constexpr int kTimerMacroImport = 1055;
 inline constexpr int kTimerUpdateCheck = 1066;
 
 enum class MessageAction {
-  kNotMine,         // left to the main window
+  kActivate,        // the main window's activation, passed to the devices
+  kDestroy,         // the main window is destroyed
+  kDeviceMessage,   // device arrival and loss, link change, overlay refresh, slot and events
   kPower,           // suspend / resume
   kMouseLeaveLine,  // debug line "鼠标移出"
   kMouseHoverLine,  // debug line "鼠标移入"

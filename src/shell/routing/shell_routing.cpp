@@ -13,21 +13,25 @@
 #include "platform/debug_sink.h"
 #include "shell/dialogs/about_wnd.h"
 #include "shell/dialogs/msg_wnd.h"
+#include "shell/dialogs/set_wnd.h"
 #include "shell/language/skin_frame.h"
+#include "shell/messages/window_messages.h"
 #include "ui/controls.h"
 #include "ui/tray_menu.h"
 #include "ui/window.h"
-#include "update/setwnd/set_wnd.h"
 
 namespace zova::shell {
 namespace {
 
 constexpr int kMainWidth = 1000;  // the main window at 96 dpi
 constexpr int kMainHeight = 640;
-constexpr std::uint32_t kMsgRefreshOverlay = 3330;
 
 std::string Utf8(const QString& s) {
   return s.toStdString();
+}
+
+std::string_view View(const QByteArray& bytes) {
+  return std::string_view(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 ScreenRect ToRect(const QRect& r) {
@@ -50,58 +54,6 @@ ScreenRect PanelRect(const QRect& screen, const QRect& available) {
 void LogNotification(const ui::TNotifyUI& msg) {
   debug_line(Utf8(msg.sType));
   debug_line(Utf8(ui::SenderName(msg)));
-}
-
-void RouteHandlers::Handle(const RouteEvent& ev) {
-  using O = RouteOwner;
-  switch (ev.owner) {
-    case O::kLightColorPicker:
-      return OnLightColorPicker(ev);
-    case O::kMusicColorPicker:
-      return OnMusicColorPicker(ev);
-    case O::kDpiLiveValue:
-      return OnDpiLiveValue(ev);
-    case O::kRubberBand:
-      return OnRubberBand(ev);
-    case O::kMacroActionEditor:
-      return OnMacroActionEditor(ev);
-    case O::kKeyCaptureStart:
-      return OnKeyCaptureStart(ev);
-    case O::kKeyButton:
-      return OnKeyButton(ev);
-    case O::kLightColorPreset:
-      return OnLightColorPreset(ev);
-    case O::kMusicColorPreset:
-      return OnMusicColorPreset(ev);
-    case O::kDpiStageColor:
-      return OnDpiStageColor(ev);
-    case O::kKeyboardDefaults:
-      return OnKeyboardDefaults(ev);
-    case O::kProfiles:
-      return OnProfiles(ev);
-    case O::kKeyAssignment:
-      return OnKeyAssignment(ev);
-    case O::kMacroEditor:
-      return OnMacroEditor(ev);
-    case O::kShootPatterns:
-      return OnShootPatterns(ev);
-    case O::kLighting:
-      return OnLighting(ev);
-    case O::kMusicLighting:
-      return OnMusicLighting(ev);
-    case O::kHeadset:
-      return OnHeadset(ev);
-    case O::kDeviceTabs:
-      return OnDeviceTabs(ev);
-    case O::kMouseSettings:
-      return OnMouseSettings(ev);
-    case O::kKeyboardSettings:
-      return OnKeyboardSettings(ev);
-    case O::kFunctionTabs:
-      return OnFunctionTabs(ev);
-    default:
-      return;
-  }
 }
 
 class ShellRouting::SkinReceiver : public ReceiverImpl {
@@ -141,6 +93,7 @@ ShellRouting::ShellRouting(RoutingHost& host)
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("PrepareForSleep"), this,
         SLOT(OnPrepareForSleep(bool)));
   }
+  WatchScreens();
 }
 
 ShellRouting::~ShellRouting() {
@@ -155,8 +108,13 @@ ShellRouting::~ShellRouting() {
   delete tray_menu_.data();
 }
 
-void ShellRouting::SetHandlers(RouteHandlers* handlers) {
-  handlers_ = handlers ? handlers : &default_handlers_;
+void ShellRouting::SetOwner(RouteOwner owner, int page_kind, RouteHandler handler) {
+  const auto key = std::make_pair(owner, page_kind);
+  if (handler) {
+    owners_[key] = std::move(handler);
+  } else {
+    owners_.erase(key);
+  }
 }
 
 void ShellRouting::SetLauncher(std::unique_ptr<SystemLauncher> launcher) {
@@ -167,9 +125,36 @@ QMenu* ShellRouting::tray_menu() const {
   return tray_menu_.data();
 }
 
+bool ShellRouting::Drops(std::uint32_t message_id) const {
+  const MessageRow* row = route_message_id(message_id);
+  return suspended_ && row && row->ignored_while_suspended;
+}
+
 void ShellRouting::Record(const RouteEvent& ev) {
   last_ = ev;
   ++routed_;
+}
+
+void ShellRouting::WatchScreens() {
+  // A monitor added, removed or changed in size or scale: the display-change row (a new scale
+  // also the DPI-changed row), as the system's messages would bring them.
+  auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+  if (!app) return;
+  for (QScreen* screen : QGuiApplication::screens()) WatchScreen(screen);
+  connect(app, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+    WatchScreen(screen);
+    host_.Window().PostMessage(ui::kMsgDisplayChange);
+  });
+  connect(app, &QGuiApplication::screenRemoved, this,
+          [this](QScreen*) { host_.Window().PostMessage(ui::kMsgDisplayChange); });
+}
+
+void ShellRouting::WatchScreen(QScreen* screen) {
+  connect(screen, &QScreen::geometryChanged, this,
+          [this](const QRect&) { host_.Window().PostMessage(ui::kMsgDisplayChange); });
+  connect(screen, &QScreen::logicalDotsPerInchChanged, this, [this](qreal dpi) {
+    host_.Window().PostMessage(ui::kMsgDpiChanged, static_cast<std::uintptr_t>(dpi + 0.5));
+  });
 }
 
 void ShellRouting::OnPrepareForSleep(bool start) {
@@ -182,13 +167,11 @@ void ShellRouting::OnPrepareForSleep(bool start) {
 }
 
 void ShellRouting::SetSuspended(bool suspended) {
-  if (suspended) {
-    suspended_ = true;
-    host_.ApplyHostLightToDevices(false);  // the main window's own flag stays
-  } else {
-    suspended_ = false;
-    host_.ApplyHostLightToDevices(host_.HostLightControl());
-  }
+  suspended_ = suspended;
+  // Suspended, the devices stop host lighting; the main window's own flag stays and is given
+  // back on resume.
+  host_.ApplyHostLightToDevices(suspended ? false : host_.HostLightControl());
+  if (!suspended) host_.Resumed();
 }
 
 void ShellRouting::OnWindowInit() {
@@ -209,49 +192,53 @@ void ShellRouting::StopKeyCapture() {
 }
 
 void ShellRouting::CloseSecondaryWindows() {
-  if (CSetWnd* set = CSetWnd::Current()) set->Close(0);
+  CloseSettingsWindow();
   if (CAboutWnd* about = CAboutWnd::Current()) about->Close(0);
   if (CSkinFrame* skin = CSkinFrame::Current()) skin->close();
 }
 
+void ShellRouting::CloseSettingsWindow() {
+  if (CSetWnd* set = CSetWnd::Current()) set->Close(0);
+}
+
+bool ShellRouting::SettingsWindowOpen() const {
+  return CSetWnd::Current() != nullptr;
+}
+
+void ShellRouting::PostToSettingsWindow(const ui::TMessage& msg) {
+  if (CSetWnd* set = CSetWnd::Current()) set->PostMessage(kMsgUpdateNotice, msg.wParam, msg.lParam);
+}
+
+// ---------------------------------------------------------------- notifications
+
 bool ShellRouting::RouteNotify(ui::TNotifyUI& msg) {
-  const QString name = ui::SenderName(msg);
   const QByteArray type8 = msg.sType.toUtf8();
-  const QByteArray name8 = name.toUtf8();
-  const std::string_view type_view(type8.constData(), static_cast<size_t>(type8.size()));
-  if (logs_notification(type_view)) LogNotification(msg);
-  const RouteMatch match = route_notification(
-      type_view, std::string_view(name8.constData(), static_cast<size_t>(name8.size())));
+  if (logs_notification(View(type8))) LogNotification(msg);
+  const QString name = ui::SenderName(msg);
+  const RouteMatch match = route_notification(View(type8), View(name.toUtf8()));
   if (match.owner == RouteOwner::kNone || match.owner == RouteOwner::kPassOn) return false;
+  if (match.owner == RouteOwner::kFirstWindowSize && first_size_done_) return false;
   RouteEvent ev;
   ev.owner = match.owner;
   ev.type = msg.sType;
   ev.name = name;
   ev.index = match.index;
   ev.sender = msg.pSender;
-  ev.wParam = msg.wParam;
+  ev.wParam = static_cast<std::uintptr_t>(msg.wParam);
   ev.lParam = msg.lParam;
-  if (match.owner == RouteOwner::kFirstWindowSize && first_size_done_) return false;
+  ev.page_kind = host_.PageKindOf(msg.pSender);
   Record(ev);
-  if (match.owner == RouteOwner::kSwallow) return true;
-  if (HandleShellOwner(ev)) return true;
-  switch (match.owner) {
-    // The main window's own behaviour applies to these.
-    case RouteOwner::kWindowInit:
-    case RouteOwner::kFunctionTabs:
-    case RouteOwner::kHideToTray:
-    case RouteOwner::kHostLightToggle:
-    case RouteOwner::kMinimize:
-    case RouteOwner::kMaximize:
-    case RouteOwner::kRestore:
-      return false;
-    default:
-      handlers_->Handle(ev);
-      return true;
-  }
+  Act(ev);
+  return true;
 }
 
-bool ShellRouting::HandleShellOwner(const RouteEvent& ev) {
+void ShellRouting::Act(const RouteEvent& ev) {
+  if (ev.owner == RouteOwner::kSwallow) return;
+  if (ActAsShell(ev) || ActAsWindow(ev)) return;
+  Deliver(ev);
+}
+
+bool ShellRouting::ActAsShell(const RouteEvent& ev) {
   ui::WindowImplBase& window = host_.Window();
   switch (ev.owner) {
     case RouteOwner::kFirstWindowSize:
@@ -260,6 +247,15 @@ bool ShellRouting::HandleShellOwner(const RouteEvent& ev) {
       return true;
     case RouteOwner::kHideMainWindow:
       window.hide();
+      return true;
+    case RouteOwner::kMinimize:
+      window.showMinimized();
+      return true;
+    case RouteOwner::kMaximize:
+      window.showMaximized();
+      return true;
+    case RouteOwner::kRestore:
+      window.showNormal();
       return true;
     case RouteOwner::kSkinChooser:
       CSkinFrame::Open(ev.sender);
@@ -270,16 +266,16 @@ bool ShellRouting::HandleShellOwner(const RouteEvent& ev) {
     case RouteOwner::kAboutWindow:
       show_about(&window, dpi_);
       return true;
-    case RouteOwner::kControlPanel: {
-      if (ev.index != 0 && ev.index != 1) return true;
-      const LaunchTarget target =
-          ev.index == 0 ? LaunchTarget::kMouseSettings : LaunchTarget::kKeyboardSettings;
-      LaunchInBackground(target);
+    case RouteOwner::kControlPanel:
+      // Mouse (0) or keyboard (1) settings; any other index starts nothing.
+      if (ev.index == 0 || ev.index == 1) {
+        LaunchInBackground(ev.index == 0 ? LaunchTarget::kMouseSettings
+                                         : LaunchTarget::kKeyboardSettings);
+      }
       return true;
-    }
     case RouteOwner::kKeyCaptureStart:
       // The key editor's edit took the focus: key capture starts through the input hook.
-      handlers_->Handle(ev);
+      Deliver(ev);
       window.SendMessage(kMsgKeyCapture, 1);
       return true;
     case RouteOwner::kOnScreenKeyboard:
@@ -288,6 +284,38 @@ bool ShellRouting::HandleShellOwner(const RouteEvent& ev) {
     default:
       return false;
   }
+}
+
+bool ShellRouting::ActAsWindow(const RouteEvent& ev) {
+  switch (ev.owner) {
+    case RouteOwner::kWindowInit:
+      host_.WindowInit();
+      return true;
+    case RouteOwner::kHideToTray:
+      host_.HideWindowToTray();
+      return true;
+    case RouteOwner::kHostLightToggle:
+      host_.ToggleHostLightControl();
+      return true;
+    case RouteOwner::kDeviceTabs:
+      host_.DeviceTabs(ev);
+      return true;
+    case RouteOwner::kFunctionTabs:
+      host_.FunctionTab(ev);
+      return true;
+    case RouteOwner::kExit:
+      CloseSecondaryWindows();
+      host_.ExitProgram();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void ShellRouting::Deliver(const RouteEvent& ev) {
+  auto it = owners_.find({ev.owner, ev.page_kind});
+  if (it == owners_.end()) it = owners_.find({ev.owner, kAnyPage});
+  if (it != owners_.end()) it->second(ev);
 }
 
 void ShellRouting::LaunchInBackground(LaunchTarget target) {
@@ -315,6 +343,8 @@ void ShellRouting::OnSkinChanged(const SkinChangedParam& param) {
   ApplySkinToRoot(&host_.Window(), param);
 }
 
+// ---------------------------------------------------------------- messages
+
 bool ShellRouting::RouteMessage(const ui::TMessage& msg, std::intptr_t& result) {
   result = 0;
   const MessageRow* row = route_message_id(msg.id);
@@ -323,16 +353,26 @@ bool ShellRouting::RouteMessage(const ui::TMessage& msg, std::intptr_t& result) 
     const std::uint32_t hook = input_hook_message_id(message_name_(msg.id));
     if (hook != 0) row = route_message_id(hook);
   }
-  if (!row) return false;
+  if (!row) return host_.ProgramMessage(msg);
   if (row->ignored_while_suspended && suspended_) return true;  // dropped while suspended
+  return ActOnMessage(*row, msg);
+}
+
+bool ShellRouting::ActOnMessage(const MessageRow& row, const ui::TMessage& msg) {
   ui::WindowImplBase& window = host_.Window();
   RouteEvent ev;
   ev.type = QStringLiteral("message");
-  ev.wParam = static_cast<std::intptr_t>(msg.wParam);
+  ev.message = msg.id;
+  ev.wParam = static_cast<std::uintptr_t>(msg.wParam);
   ev.lParam = msg.lParam;
-  switch (row->action) {
-    case MessageAction::kNotMine:
-      return false;
+  ev.page_kind = host_.PageKindOf(nullptr);
+  switch (row.action) {
+    case MessageAction::kActivate:
+      host_.WindowActivated(msg.wParam != 0);
+      return true;
+    case MessageAction::kDestroy:
+      host_.WindowDestroyed();
+      return true;
     case MessageAction::kPower:
       if (msg.wParam == kPowerSuspend)
         SetSuspended(true);
@@ -345,8 +385,12 @@ bool ShellRouting::RouteMessage(const ui::TMessage& msg, std::intptr_t& result) 
     case MessageAction::kMouseHoverLine:
       debug_line("鼠标移入");
       return true;
+    case MessageAction::kDeviceMessage:
+      host_.DeviceMessage(msg);
+      return true;
     case MessageAction::kInputHook:
-      handlers_->OnInputHookMessage(msg);
+      ev.owner = RouteOwner::kInputHook;
+      Deliver(ev);
       return true;
     case MessageAction::kShowSettingProgress:
       if (QWidget* progress = window.FindControl(QStringLiteral("setting_progress")))
@@ -366,20 +410,12 @@ bool ShellRouting::RouteMessage(const ui::TMessage& msg, std::intptr_t& result) 
       debug_line("界面 DPI 1发生变化");
       return true;
     case MessageAction::kKeyCapture:
-      handlers_->OnKeyCaptureMessage(msg);
+      ev.owner = RouteOwner::kKeyCapture;
+      Deliver(ev);
       return true;
-    case MessageAction::kDpiChanged: {
-      const int dpi = static_cast<int>(msg.wParam & 0xFFFF);
-      if (is_supported_dpi(dpi)) {
-        dpi_ = dpi;
-        window.SetDPI(dpi);
-        window.resize(kMainWidth * dpi / 96, kMainHeight * dpi / 96);
-        window.CenterWindow();
-        window.update();
-      }
-      debug_line("界面 DPI 发生变化");
+    case MessageAction::kDpiChanged:
+      ActOnDpiChanged(static_cast<int>(msg.wParam & 0xFFFF));
       return true;
-    }
     case MessageAction::kTrayIcon:
       if (msg.lParam == ui::kTrayLeftUp) {
         ToggleWindow();
@@ -387,58 +423,13 @@ bool ShellRouting::RouteMessage(const ui::TMessage& msg, std::intptr_t& result) 
         window.SetTimer(kTimerTrayMenu, 10);
       }
       return true;
-    case MessageAction::kMenuCommand: {
-      const QString item = QString::fromUtf8(msg.data);
-      const QByteArray item8 = msg.data;
-      const RouteOwner owner = route_menu_command(
-          std::string_view(item8.constData(), static_cast<size_t>(item8.size())));
-      if (owner == RouteOwner::kNone) return false;
-      ev.owner = owner;
-      ev.type = QStringLiteral("menu");
-      ev.name = item;
-      Record(ev);
-      if (owner == RouteOwner::kExit) {
-        CloseSecondaryWindows();
-        return false;  // the main window ends the program
-      }
-      if (!HandleShellOwner(ev)) handlers_->Handle(ev);
-      return true;
-    }
+    case MessageAction::kMenuCommand:
+      return ActOnMenu(msg);
     case MessageAction::kTimer:
-      switch (route_timer(msg.wParam)) {
-        case TimerAction::kDisplayScale:
-          window.KillTimer(kTimerDisplayScale);
-          ApplyDisplayScale();
-          window.update();
-          handlers_->OnStartAudioCapture();
-          return true;
-        case TimerAction::kTrayMenu:
-          window.KillTimer(kTimerTrayMenu);
-          ShowTrayMenu();
-          return true;
-        case TimerAction::kMacroImport:
-          window.KillTimer(kTimerMacroImport);
-          handlers_->OnMacroImportTimer();
-          return true;
-        case TimerAction::kUpdateCheck:
-          window.KillTimer(kTimerUpdateCheck);
-          handlers_->OnUpdateCheckTimer();
-          return true;
-        case TimerAction::kNone:
-          return false;
-      }
-      return false;
-    case MessageAction::kCopyData: {
-      const CopyDataBlock block =
-          classify_copy_data(msg.wParam, static_cast<std::size_t>(msg.data.size()));
-      if (block.kind == CopyDataKind::kIgnored) return true;
-      const QByteArray data = msg.data.left(static_cast<qsizetype>(block.size));
-      if (block.kind == CopyDataKind::kSpectrum)
-        handlers_->OnSpectrumBlock(data);
-      else
-        handlers_->OnMusicParamBlock(data);
+      return ActOnTimer(msg);
+    case MessageAction::kCopyData:
+      ActOnCopyData(msg);
       return true;
-    }
     case MessageAction::kDisplayChange:
       debug_line("显示器分辨率发生变化");
       ApplyDisplayScale();
@@ -446,6 +437,82 @@ bool ShellRouting::RouteMessage(const ui::TMessage& msg, std::intptr_t& result) 
   }
   return false;
 }
+
+void ShellRouting::ActOnDpiChanged(int dpi) {
+  ui::WindowImplBase& window = host_.Window();
+  if (is_supported_dpi(dpi)) {
+    dpi_ = dpi;
+    window.SetDPI(dpi);
+    window.resize(kMainWidth * dpi / 96, kMainHeight * dpi / 96);
+    window.CenterWindow();
+    window.update();
+  }
+  debug_line("界面 DPI 发生变化");
+}
+
+bool ShellRouting::ActOnMenu(const ui::TMessage& msg) {
+  const RouteOwner owner = route_menu_command(View(msg.data));
+  if (owner == RouteOwner::kNone) return false;
+  RouteEvent ev;
+  ev.owner = owner;
+  ev.type = QStringLiteral("menu");
+  ev.name = QString::fromUtf8(msg.data);
+  ev.page_kind = host_.PageKindOf(nullptr);
+  Record(ev);
+  Act(ev);
+  return true;
+}
+
+bool ShellRouting::ActOnTimer(const ui::TMessage& msg) {
+  ui::WindowImplBase& window = host_.Window();
+  RouteEvent ev;
+  ev.type = QStringLiteral("timer");
+  ev.wParam = static_cast<std::uintptr_t>(msg.wParam);
+  ev.page_kind = host_.PageKindOf(nullptr);
+  switch (route_timer(msg.wParam)) {
+    case TimerAction::kDisplayScale:
+      // Then the audio capture of music lighting starts.
+      window.KillTimer(kTimerDisplayScale);
+      ApplyDisplayScale();
+      window.update();
+      ev.owner = RouteOwner::kMusicLighting;
+      Deliver(ev);
+      return true;
+    case TimerAction::kTrayMenu:
+      window.KillTimer(kTimerTrayMenu);
+      ShowTrayMenu();
+      return true;
+    case TimerAction::kMacroImport:
+      window.KillTimer(kTimerMacroImport);
+      ev.owner = RouteOwner::kMacroEditor;
+      Deliver(ev);
+      return true;
+    case TimerAction::kUpdateCheck:
+      window.KillTimer(kTimerUpdateCheck);
+      ev.owner = RouteOwner::kUpdateCheck;
+      Deliver(ev);
+      return true;
+    case TimerAction::kNone:
+      return false;
+  }
+  return false;
+}
+
+void ShellRouting::ActOnCopyData(const ui::TMessage& msg) {
+  const CopyDataBlock block =
+      classify_copy_data(msg.wParam, static_cast<std::size_t>(msg.data.size()));
+  if (block.kind == CopyDataKind::kIgnored) return;
+  // Both blocks belong to music lighting; wParam tells which one it is.
+  RouteEvent ev;
+  ev.owner = RouteOwner::kMusicLighting;
+  ev.type = QStringLiteral("copydata");
+  ev.wParam = static_cast<std::uintptr_t>(msg.wParam);
+  ev.data = msg.data.left(static_cast<qsizetype>(block.size));
+  ev.page_kind = host_.PageKindOf(nullptr);
+  Deliver(ev);
+}
+
+// ---------------------------------------------------------------- window
 
 void ShellRouting::ApplyDisplayScale() {
   ui::WindowImplBase& window = host_.Window();
@@ -494,7 +561,7 @@ void ShellRouting::ToggleWindow() {
   ui::WindowImplBase& window = host_.Window();
   CloseSecondaryWindows();
   if (window.isVisible() && !window.isMinimized()) {
-    host_.HideToTray();
+    host_.HideWindowToTray();
   } else {
     ApplyDisplayScale();
     host_.Reveal();

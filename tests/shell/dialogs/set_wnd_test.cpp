@@ -2,7 +2,7 @@
 // states, the page status, ticking and confirming, update notices, closing, language, and the
 // screenshot for the documentation (written when ZOVA_SCREENSHOT names a file).
 
-#include "update/setwnd/set_wnd.h"
+#include "shell/dialogs/set_wnd.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@
 #include "ui/resources.h"
 #include "ui/texts.h"
 #include "update/loopback_http_server.h"
-#include "update_test_util.h"
+#include "update/update_test_util.h"
 #include "widgets/register.h"
 
 namespace zova {
@@ -35,7 +35,7 @@ class CMainStub : public ui::WindowImplBase {
     return QStringLiteral("XML/CustomControlXML/device_Update_list_item.ui");
   }
   std::intptr_t HandleMessage(const ui::TMessage& msg, bool& handled) override {
-    if (msg.id == kMsgLanguageChosen || msg.id == kMsgUpdatesCurrent) {
+    if (msg.id == kMsgLanguageChanged || msg.id == kMsgClearUpdateBadge) {
       received.push_back({msg.id, msg.wParam});
       handled = true;
     }
@@ -220,7 +220,7 @@ TEST_F(SetWndTest, EverythingCurrentTellsTheMainWindowAndFollowsTheLanguage) {
   EXPECT_EQ(Text(window.get(), "Update_Status_text"),
             "Everything is up to date. Last check: 2026-1-5");
   ASSERT_FALSE(main_.received.empty());
-  EXPECT_EQ(main_.received.back().first, kMsgUpdatesCurrent);
+  EXPECT_EQ(main_.received.back().first, kMsgClearUpdateBadge);
   EXPECT_FALSE(window->FindControl<QPushButton>(QStringLiteral("update_fw_and_ap"))->isVisible());
 
   // The language combo lists Language.config and starts at the main window's choice.
@@ -231,10 +231,10 @@ TEST_F(SetWndTest, EverythingCurrentTellsTheMainWindowAndFollowsTheLanguage) {
   main_.received.clear();
   ui::SelectItem(combo, 0, true);
   ASSERT_EQ(main_.received.size(), 1u);
-  EXPECT_EQ(main_.received[0], std::make_pair(kMsgLanguageChosen, std::uintptr_t{0}));
+  EXPECT_EQ(main_.received[0], std::make_pair(kMsgLanguageChanged, std::uintptr_t{0}));
   // The main window applies it and tells the settings window; the date stays appended.
   ASSERT_TRUE(ui::CResourceManager::Instance().LoadLanguage(QStringLiteral("lan_cn.xml")));
-  window->SendMessage(kMsgLanguageChosen, 0);
+  window->SendMessage(kMsgLanguageChanged, 0);
   EXPECT_EQ(Text(window.get(), "Update_Status_text"),
             QString::fromUtf8("已是最新版本。上次检查：2026-1-5"));
   EXPECT_EQ(Text(window.get(), "update_status_text", 0), QString::fromUtf8("已是最新"));

@@ -1,4 +1,4 @@
-#include "update/setwnd/set_wnd.h"
+#include "shell/dialogs/set_wnd.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -102,7 +102,7 @@ void CSetWnd::OnCheckEvent(const UpdateCheckEvent& event) {
     RefreshAll();
   }
   RefreshStatus();
-  if (all_current && main_window_) main_window_->SendMessage(kMsgUpdatesCurrent);
+  if (all_current && main_window_) main_window_->SendMessage(kMsgClearUpdateBadge);
 }
 
 void CSetWnd::BuildRows() {
@@ -249,7 +249,7 @@ void CSetWnd::Notify(ui::TNotifyUI& msg) {
   if (msg.sType == QLatin1String(ui::kNotifyItemSelect) && is("Language_combox_info")) {
     language_index_ = ui::GetCurSel(language_combo_);
     if (main_window_) {
-      main_window_->SendMessage(kMsgLanguageChosen, static_cast<std::uintptr_t>(language_index_));
+      main_window_->SendMessage(kMsgLanguageChanged, static_cast<std::uintptr_t>(language_index_));
     }
     return;
   }
@@ -293,7 +293,7 @@ std::intptr_t CSetWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
       }
       StopWorkers();
       return 0;
-    case kMsgLanguageChosen:
+    case kMsgLanguageChanged:
       if (model_.status() == kPageCurrent) RefreshStatus();
       update();
       handled = true;

@@ -2,7 +2,7 @@
 // the buttons are clicked, the combo is chosen with the keyboard, and the file dialog and message
 // box are stand-ins that record what they were asked and answer as scripted.
 
-#include "store/ui/device_profile_ui.h"
+#include "shell/pages/device_profile_ui.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +26,10 @@
 
 #include "platform/paths.h"
 #include "shell/dialogs/msg_wnd.h"
+#include "shell/pages/profile_seams.h"
 #include "store/json_file.h"
 #include "store/profile_list.h"
 #include "store/store_test_util.h"
-#include "store/ui/profile_seams.h"
 #include "ui/resources.h"
 #include "ui/window.h"
 

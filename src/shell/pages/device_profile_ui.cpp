@@ -1,4 +1,4 @@
-#include "store/ui/device_profile_ui.h"
+#include "shell/pages/device_profile_ui.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "platform/debug_sink.h"
-#include "store/ui/profile_seams.h"
+#include "shell/pages/profile_seams.h"
 #include "ui/builder.h"
 #include "ui/notify.h"
 #include "ui/window.h"
@@ -88,6 +88,16 @@ bool CDeviceProfileUI::Init(std::filesystem::path folder, int device_type,
   FillCombo();
   ShowSelection();
   ApplyOptionTabs();
+  return ok;
+}
+
+bool CDeviceProfileUI::Reload() {
+  if (!list_) return false;
+  timer_->stop();
+  delay_ = ProfileSelectionDelay();
+  const bool ok = list_->Load();
+  FillCombo();
+  ShowSelection();
   return ok;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "shell/messages/window_messages.h"
 #include "ui/window.h"
 #include "update/update_check.h"
 #include "update/update_checker.h"
@@ -26,11 +27,12 @@ class QCheckBox;
 
 namespace zova {
 
-// Messages between the settings window and the main window.
-inline constexpr uint32_t kMsgLanguageChosen = 0xC11;  // wParam: language index (both ways)
-inline constexpr uint32_t kMsgOpenSettings = 0xC15;    // asks the main window to open it
-inline constexpr uint32_t kMsgUpdatesCurrent = 0xC16;  // the check found everything current
-inline constexpr uint32_t kMsgUpdateNotice = 0xC17;    // forwarded update notice (wParam, lParam)
+// Messages between the settings window and the main window: the chosen language (both ways)
+// and "everything current" are the main window's (shell/messages/window_messages.h); the forwarded
+// update notice is the settings window's own.
+using shell::kMsgClearUpdateBadge;
+using shell::kMsgLanguageChanged;
+inline constexpr uint32_t kMsgUpdateNotice = 0xC17;  // forwarded update notice (wParam, lParam)
 
 // The window's size at 96 dpi.
 inline constexpr int kSetWndWidth = 630;

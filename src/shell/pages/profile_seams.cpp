@@ -1,4 +1,4 @@
-#include "store/ui/profile_seams.h"
+#include "shell/pages/profile_seams.h"
 
 #include <QFile>
 #include <QFileDialog>

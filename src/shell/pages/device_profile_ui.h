@@ -82,6 +82,9 @@ class CDeviceProfileUI : public QWidget, public ui::IControlUI {
   // kind's factory profile. Returns false when the list could not be written.
   bool Init(std::filesystem::path folder, int device_type, std::filesystem::path default_document);
 
+  // Reads the profile list file again (after the device changed it) and shows it; the active
+  // profile stays as the file says. False when it could not be read or written.
+  bool Reload();
   // The dialogs used (defaults: QtProfileFileDialog, ShellProfileMessageBox).
   void SetFileDialog(std::shared_ptr<IProfileFileDialog> dialog);
   void SetMessageBox(std::shared_ptr<IProfileMessageBox> box);

@@ -1,6 +1,6 @@
 #pragma once
 // Window messages inside the program (plain numbers) between the discovery thread, the device
-// objects, the selector tabs and the main window.
+// objects, the selector tabs, the settings and about windows and the main window. One name each.
 
 #include <cstdint>
 
@@ -20,5 +20,13 @@ inline constexpr uint32_t kMsgLinkChanged = 0xD03;
 // Main window to itself: refresh the "No_device_Link" overlay.
 inline constexpr uint32_t kMsgRefreshOverlay = 3330;
 static_assert(kMsgRefreshOverlay == kMsgDeviceFirstUse);
+
+// The language changed (wParam: language index): the main window re-applies it; the settings
+// window sends it when the user chooses one, and the secondary windows receive it.
+inline constexpr uint32_t kMsgLanguageChanged = 0xC11;
+// Opens the settings window.
+inline constexpr uint32_t kMsgOpenSettingsWindow = 0xC15;
+// The update check found everything current: the main window clears the update badge.
+inline constexpr uint32_t kMsgClearUpdateBadge = 0xC16;
 
 }  // namespace zova::shell
