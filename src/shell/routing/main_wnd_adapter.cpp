@@ -5,7 +5,6 @@
 #include "shell/registered_messages.h"
 #include "shell/routing/shell_routing.h"
 #include "update/setwnd/set_wnd.h"
-#include "update/update_check.h"
 #include "update/update_devices.h"
 
 namespace zova::shell {
@@ -60,9 +59,7 @@ class ShellMainWndRouting : public MainWndRouting {
 void MainWndHost::OpenSettingsWindow(bool beside_setbtn) {
   const int language = routing ? std::max(0, routing->language().current_index()) : 0;
   const int dpi = routing ? routing->display_dpi() : 96;
-  UpdateCheckOptions options;
-  options.base_url = update_base_url();
-  OpenSetWnd(&wnd_, present_devices_from_hid(), language, dpi, beside_setbtn, std::move(options));
+  OpenSetWnd(&wnd_, present_devices_from_hid(), language, dpi, beside_setbtn);
 }
 
 }  // namespace

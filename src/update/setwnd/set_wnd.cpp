@@ -6,18 +6,16 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <cstdlib>
 
 #include "platform/debug_sink.h"
 #include "platform/display_dpi.h"
 #include "platform/paths.h"
-#include "platform/settings_store.h"
 #include "ui/builder.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
 #include "ui/resources.h"
 #include "ui/texts.h"
-#include "update/demo_update_service.h"
+#include "update/update_options.h"
 #include "widgets/circle_progress.h"
 
 namespace zova {
@@ -311,22 +309,12 @@ std::intptr_t CSetWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
   }
 }
 
-UpdateCheckOptions DefaultUpdateCheckOptions(bool demo) {
-  UpdateCheckOptions options;
-  const char* env = std::getenv("ZOVA_UPDATE_URL");
-  if (demo && !(env && *env)) options.base_url = demo_update_base_url();
-  if (options.base_url.empty()) {
-    options.base_url = update_base_url(SettingsStore().read_text("UPDATE_URL").value_or(""));
-  }
-  return options;
-}
-
 int OpenSetWnd(ui::WindowImplBase* main_window, const std::vector<PresentDevice>& devices,
-               int language_index, int dpi, bool beside_setbtn, UpdateCheckOptions options) {
+               int language_index, int dpi, bool beside_setbtn) {
   if (CSetWnd::Current()) return -1;
   std::vector<UpdateTarget> rows =
       present_targets(fill_update_targets(devices, installed_application_version()));
-  CSetWnd window(std::move(rows), language_index, main_window, std::move(options));
+  CSetWnd window(std::move(rows), language_index, main_window, update_check_options());
   if (!window.Create(main_window, QStringLiteral("set_wnd_title"))) return -1;
   window.setWindowFlag(Qt::Tool, true);
   window.SetWndDPI(dpi);
