@@ -1,6 +1,7 @@
 #include "shell/routing/main_wnd_adapter.h"
 
 #include "device/usb_device.h"
+#include "shell/device_option.h"
 #include "shell/main_wnd.h"
 #include "shell/registered_messages.h"
 #include "shell/routing/shell_routing.h"
@@ -59,7 +60,15 @@ class ShellMainWndRouting : public MainWndRouting {
 void MainWndHost::OpenSettingsWindow(bool beside_setbtn) {
   const int language = routing ? std::max(0, routing->language().current_index()) : 0;
   const int dpi = routing ? routing->display_dpi() : 96;
-  OpenSetWnd(&wnd_, present_devices_from_hid(), language, dpi, beside_setbtn);
+  // The update rows come from the device pages' own channels: no second enumeration and no
+  // query of our own behind the pages' backs.
+  std::vector<PresentDevice> devices;
+  for (CDeviceOptionUI* tab : wnd_.tabs()) {
+    if (CVornixUSBDevice* device = tab ? tab->device() : nullptr)
+      devices.push_back(
+          present_device_of_page(tab->device_type(), device->command_channel(), tab->shown()));
+  }
+  OpenSetWnd(&wnd_, devices, language, dpi, beside_setbtn);
 }
 
 }  // namespace
