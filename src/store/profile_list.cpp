@@ -317,7 +317,7 @@ ProfileOpResult CProfileList::Import(const fs::path& path) {
 ProfileOpResult CProfileList::Export(const fs::path& path) {
   if (selected_ < 0 || selected_ >= Count()) return result(ProfileOpStatus::kNoSelection);
   Json::Value profile = read_json_file(DocumentPath(IdentifierAt(selected_)));
-  if (!profile.isObject()) return result(ProfileOpStatus::kIgnored);
+  if (!profile.isObject()) return result(ProfileOpStatus::kDocumentMissing);
   if (!write_json_file(path, profile)) return result(ProfileOpStatus::kWriteFailed);
   ProfileOpResult r;
   r.index = selected_;

@@ -34,13 +34,14 @@ inline constexpr const char* kProfileFilterPattern = "*.json;";
 
 enum class ProfileOpStatus {
   kDone,
-  kLimitReached,  // 50 profiles: show kMsgProfileLimit
-  kNoSelection,   // no row selected: nothing happened
-  kLastProfile,   // delete of the only profile: nothing happened
-  kNameBlank,     // rename: show kMsgNameBlank
-  kNameTaken,     // rename: show kMsgNameTaken
-  kIgnored,       // import of a file that is not a profile document: nothing happened
-  kWriteFailed,   // a file could not be written: nothing changed
+  kLimitReached,     // 50 profiles: show kMsgProfileLimit
+  kNoSelection,      // no row selected: nothing happened
+  kLastProfile,      // delete of the only profile: nothing happened
+  kNameBlank,        // rename: show kMsgNameBlank
+  kNameTaken,        // rename: show kMsgNameTaken
+  kIgnored,          // import of a file that is not a profile document: nothing happened
+  kDocumentMissing,  // export: the profile's own document is missing or unreadable
+  kWriteFailed,      // a file could not be written: nothing changed
 };
 
 struct ProfileOpResult {

@@ -4,11 +4,10 @@
 
 #include <atomic>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "platform/paths.h"
+#include "store/json_file.h"
 
 namespace zova {
 namespace {
@@ -76,22 +75,7 @@ std::filesystem::path update_time_config_path() {
 }
 
 std::optional<std::string> read_last_check_date(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string data = text.str();
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value root;
-  std::string errors;
-  try {
-    if (!reader->parse(data.data(), data.data() + data.size(), &root, &errors)) {
-      return std::nullopt;
-    }
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  const Json::Value root = store::read_json_file(file);
   if (!root.isObject()) return std::nullopt;
   const Json::Value& record = root["updatelasttime"];
   if (!record.isObject()) return std::nullopt;
@@ -101,31 +85,14 @@ std::optional<std::string> read_last_check_date(const std::filesystem::path& fil
 }
 
 bool write_last_check_date(const std::filesystem::path& file, const std::string& date) {
-  Json::Value root(Json::objectValue);
+  // Read-modify-write: other keys of the document stay as they are.
+  Json::Value root = store::read_json_file(file);
+  if (!root.isObject()) root = Json::Value(Json::objectValue);
+  if (!root["updatelasttime"].isObject()) root["updatelasttime"] = Json::Value(Json::objectValue);
   root["updatelasttime"]["value"] = date;
-  Json::StyledWriter writer;
-  const std::string text = writer.write(root);
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  std::filesystem::path temporary = file;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << text;
-    out.flush();
-    if (!out) {
-      out.close();
-      std::filesystem::remove(temporary, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temporary, file, ec);
-  if (ec) {
-    std::filesystem::remove(temporary, ec);
-    return false;
-  }
-  return true;
+  return store::write_json_file(file, root);
 }
 
 int32_t last_update_result() {
@@ -310,10 +277,7 @@ bool UpdatePageModel::notice(int wparam, intptr_t lparam) {
         set_row_state(*target, kRowStateFailed);
         break;
       case kNoticeProgress: {
-        // A confirmed row whose progress arrives is downloading.
-        if (row.result.state == kRowStateDownloadWait) {
-          set_row_state(*target, kRowStateDownloading);
-        }
+        // Only the label changes; the row's state is moved by whoever drives the update.
         long percent = static_cast<long>(lparam);
         if (percent < 0) percent = 0;
         if (percent > 100) percent = 100;
@@ -324,17 +288,10 @@ bool UpdatePageModel::notice(int wparam, intptr_t lparam) {
         break;
     }
   }
-  return can_close_after_notice();
+  return can_close();
 }
 
-bool UpdatePageModel::can_close_by_user() const {
-  for (const UpdateListRow& row : rows_) {
-    if (is_busy_state(row.result.state)) return false;
-  }
-  return true;
-}
-
-bool UpdatePageModel::can_close_after_notice() const {
+bool UpdatePageModel::can_close() const {
   for (const UpdateListRow& row : rows_) {
     const int32_t state = row.result.state;
     if (state == kRowStateLess || state == kRowStateDownloadWait || is_busy_state(state)) {

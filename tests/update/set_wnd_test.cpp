@@ -197,16 +197,17 @@ TEST_F(SetWndTest, RowsInSeveralStatesThenConfirmAndNotices) {
   EXPECT_FALSE(app_box->isEnabled());
   EXPECT_FALSE(update->isEnabled());
 
-  // Progress of the keyboard's update arrives through the main window.
+  // Progress of the keyboard's update arrives through the main window: the label follows, the
+  // row keeps its state until the update itself moves it.
   window->SendMessage(kMsgUpdateNotice, kNoticeProgress, 37);
-  EXPECT_EQ(Text(window.get(), "update_status_text", 1), "Downloading");
-  EXPECT_TRUE(RowControl(window.get(), 1, "update_status_ing")->isVisible());
+  EXPECT_EQ(Text(window.get(), "update_status_text", 1), "Waiting for download");
+  EXPECT_FALSE(RowControl(window.get(), 1, "update_status_ing")->isVisible());
   EXPECT_EQ(Text(window.get(), "update_progress_value", 1), "37%");
   if (const char* shot = std::getenv("ZOVA_SCREENSHOT")) {
     window->grab().save(QString::fromLocal8Bit(shot));
   }
 
-  // While it downloads the window stays open.
+  // While a confirmed row waits, the window stays open.
   window->Close();
   QApplication::processEvents();
   EXPECT_TRUE(window->isVisible());

@@ -502,8 +502,9 @@ TEST_F(UpdateFolders, LastCheckRecord) {
   UpdatePageModel fresh(config, [&] { return today; });
   fresh.init_last_check();
   EXPECT_EQ(fresh.last_check_date(), "2026-1-5");
+  // Styled like every stored document, ending in one line end after the writer's own.
   EXPECT_EQ(read_file(config),
-            "{\n   \"updatelasttime\" : {\n      \"value\" : \"2026-1-5\"\n   }\n}\n");
+            "{\n   \"updatelasttime\" : {\n      \"value\" : \"2026-1-5\"\n   }\n}\n\n");
 
   // Present: the stored date is kept; every row result writes today's date into the file.
   today = "2026-2-17";
@@ -520,6 +521,15 @@ TEST_F(UpdateFolders, LastCheckRecord) {
   again.apply(row);
   EXPECT_EQ(read_last_check_date(config), "2026-2-17");
   EXPECT_EQ(again.last_check_date(), "2026-1-5");
+
+  // Other keys of the document survive a write.
+  std::ofstream(config, std::ios::trunc)
+      << R"({"other":1,"updatelasttime":{"value":"2026-1-1","note":"kept"}})";
+  ASSERT_TRUE(write_last_check_date(config, "2026-3-3"));
+  const std::string written = read_file(config);
+  EXPECT_NE(written.find("\"other\" : 1"), std::string::npos) << written;
+  EXPECT_NE(written.find("\"note\" : \"kept\""), std::string::npos) << written;
+  EXPECT_EQ(read_last_check_date(config), "2026-3-3");
 
   // Broken or incomplete files read as missing.
   for (const char* text : {"not json", "[]", R"({"updatelasttime":5})",
@@ -619,10 +629,10 @@ TEST_F(UpdatePageFlow, TickingAndConfirming) {
   EXPECT_FALSE(model_.rows()[0].check_enabled);
   EXPECT_EQ(model_.rows()[1].result.state, kRowStateDownloadWait);
   EXPECT_FALSE(model_.rows()[1].check_enabled);
-  // Waiting rows do not keep the user from closing; they do keep the window from closing
-  // itself after a notice.
-  EXPECT_TRUE(model_.can_close_by_user());
-  EXPECT_FALSE(model_.can_close_after_notice());
+  // A confirmed row waiting for its download keeps the window open.
+  EXPECT_FALSE(model_.can_close());
+  model_.set_row_state(1, kRowStateCurrent);
+  EXPECT_TRUE(model_.can_close());
 }
 
 TEST_F(UpdatePageFlow, NoticesMoveTheRowBeingUpdated) {
@@ -630,11 +640,18 @@ TEST_F(UpdatePageFlow, NoticesMoveTheRowBeingUpdated) {
   model_.confirm();  // the application row waits in state 3
   ASSERT_EQ(model_.rows()[1].result.state, kRowStateDownloadWait);
 
+  // Progress alone does not move the waiting row; it only sets the label.
   EXPECT_FALSE(model_.notice(kNoticeProgress, 42));
-  EXPECT_EQ(model_.rows()[1].result.state, kRowStateDownloading);
-  EXPECT_TRUE(model_.rows()[1].progress_shown);
+  EXPECT_EQ(model_.rows()[1].result.state, kRowStateDownloadWait);
+  EXPECT_FALSE(model_.rows()[1].progress_shown);
   EXPECT_EQ(model_.rows()[1].progress_text, "42%");
-  EXPECT_FALSE(model_.can_close_by_user());
+  // Once the download runs, the progress shows (starting again from 0%).
+  model_.set_row_state(1, kRowStateDownloading);
+  EXPECT_TRUE(model_.rows()[1].progress_shown);
+  EXPECT_EQ(model_.rows()[1].progress_text, "0%");
+  EXPECT_FALSE(model_.notice(kNoticeProgress, 42));
+  EXPECT_EQ(model_.rows()[1].progress_text, "42%");
+  EXPECT_FALSE(model_.can_close());
   model_.notice(kNoticeProgress, 250);
   EXPECT_EQ(model_.rows()[1].progress_text, "100%");
 
@@ -681,6 +698,7 @@ TEST_F(UpdatePageFlow, LastUpdateDoneSetsCurrentStatus) {
 TEST_F(UpdatePageFlow, SettingTheSameStateChangesNothing) {
   model_.set_row_checked(0, true);
   model_.confirm();
+  model_.set_row_state(0, kRowStateDownloading);
   model_.notice(kNoticeProgress, 30);
   ASSERT_EQ(model_.rows()[0].progress_text, "30%");
   model_.set_row_state(0, kRowStateDownloading);

@@ -285,8 +285,8 @@ std::intptr_t CSetWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
   handled = false;
   switch (msg.id) {
     case ui::kMsgClose:
-      if (!model_.can_close_by_user()) {
-        handled = true;  // an update is downloading or installing
+      if (!model_.can_close()) {
+        handled = true;  // a row waits for or runs its update
         return 0;
       }
       StopWorkers();
