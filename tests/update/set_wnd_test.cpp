@@ -339,6 +339,12 @@ TEST_F(SetWndTest, DpiOutsideTheListFallsBackTo96) {
   EXPECT_EQ(window->GetDPI(), 96);
   ASSERT_FALSE(debug_lines().empty());
   EXPECT_EQ(debug_lines().back(), "SET_WND DPI SET ERROR");
+  // A change of display scale takes the new scale and the window's size at it.
+  window->SendMessage(ui::kMsgDpiChanged, 144);
+  EXPECT_EQ(window->GetDPI(), 144);
+  EXPECT_EQ(window->size(), QSize(945, 750));
+  window->SendMessage(ui::kMsgDpiChanged, 100);
+  EXPECT_EQ(window->size(), QSize(630, 500));
   window->Close();
 }
 

@@ -297,7 +297,10 @@ std::intptr_t CSetWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
       handled = true;
       return 0;
     case ui::kMsgDpiChanged:
-      SetWndDPI(static_cast<int>(msg.wParam));
+      // The new scale and the window's size at it, as the main window takes them.
+      SetWndDPI(static_cast<int>(msg.wParam & 0xFFFF));
+      resize(kSetWndWidth * GetDPI() / 96, kSetWndHeight * GetDPI() / 96);
+      update();
       handled = true;
       return 0;
     case kMsgUpdateNotice:
