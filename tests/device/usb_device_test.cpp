@@ -168,7 +168,7 @@ class DeviceTest : public SimDevices {
 };
 
 TEST_F(DeviceTest, ConstructionDefaults) {
-  EXPECT_EQ(device_.kind(), kKindBase);
+  EXPECT_EQ(device_.kind(), kDeviceNone);
   EXPECT_EQ(device_.key_count(), 0);
   EXPECT_EQ(device_.led_count(), 0);
   EXPECT_TRUE(device_.host_light_control());
@@ -199,7 +199,7 @@ TEST_F(DeviceTest, BuildPageBindsKeyAndLightButtonsByName) {
 }
 
 TEST_F(DeviceTest, PageWithoutDeviceNameBindsAndSendsNothing) {
-  device_.set_kind(kKindKeyboard);
+  device_.set_kind(kDeviceKeyboard);
   device_.set_key_count(170);
   device_.set_led_count(170);
   ASSERT_TRUE(open_command(device_.command_channel(), keyboard_.wired_name(), false));
@@ -221,7 +221,7 @@ TEST_F(DeviceTest, PageWithoutDeviceNameBindsAndSendsNothing) {
 }
 
 TEST_F(DeviceTest, HostLightControlOnAKeyboardSendsStartHostLightingOnce) {
-  configure(kKindKeyboard, keyboard_, false, 170, 170);
+  configure(kDeviceKeyboard, keyboard_, false, 170, 170);
   device_.set_host_light_control(false);
   EXPECT_TRUE(keyboard_.firmware->received().empty());
   device_.set_host_light_control(true);
@@ -234,7 +234,7 @@ TEST_F(DeviceTest, HostLightControlOnAKeyboardSendsStartHostLightingOnce) {
 }
 
 TEST_F(DeviceTest, HostLightControlOnAMouseSendsNothing) {
-  configure(kKindMouse, mouse_, false, 11, 15);
+  configure(kDeviceMouse, mouse_, false, 11, 15);
   device_.set_host_light_control(true);
   EXPECT_TRUE(mouse_.firmware->received().empty());
 }
@@ -245,7 +245,7 @@ uint32_t pack(uint8_t r, uint8_t g, uint8_t b, uint8_t level) {
 }
 
 TEST_F(DeviceTest, PublishStreamsTheFrameInMode11Wired) {
-  configure(kKindMouse, mouse_, false, 11, 15);
+  configure(kDeviceMouse, mouse_, false, 11, 15);
   device_.device_info()[5] = 16;  // key positions
   page_.buttons = {{"light_0", 100}, {"light_1", 101}};
   device_.build_page();
@@ -273,7 +273,7 @@ TEST_F(DeviceTest, PublishStreamsTheFrameInMode11Wired) {
 }
 
 TEST_F(DeviceTest, PublishThroughTheReceiverSendsLedCountBytes) {
-  configure(kKindMouse, mouse_, true, 11, 15);
+  configure(kDeviceMouse, mouse_, true, 11, 15);
   device_.device_info()[5] = 16;
   LightEffectRecord record{};
   record[light_record::kMode] = kHostLightMode;
@@ -287,7 +287,7 @@ TEST_F(DeviceTest, PublishThroughTheReceiverSendsLedCountBytes) {
 }
 
 TEST_F(DeviceTest, PublishNeverSendsMoreThan512Bytes) {
-  configure(kKindKeyboard, keyboard_, false, 170, 170);
+  configure(kDeviceKeyboard, keyboard_, false, 170, 170);
   device_.device_info()[5] = 200;  // 600 bytes by the count
   for (int i = 0; i < 170; ++i) device_.set_frame_entry(i, pack(255, 255, 255, 255));
   LightEffectRecord record{};
@@ -305,7 +305,7 @@ TEST_F(DeviceTest, PublishNeverSendsMoreThan512Bytes) {
 }
 
 TEST_F(DeviceTest, PublishOutsideMode11OrWithoutHostControl) {
-  configure(kKindMouse, mouse_, false, 11, 15);
+  configure(kDeviceMouse, mouse_, false, 11, 15);
   device_.device_info()[5] = 16;
   page_.buttons = {{"light_0", 100}};
   device_.build_page();
@@ -349,17 +349,17 @@ TEST_F(DeviceTest, SwitchViewSelectsTheTabPages) {
     std::vector<std::pair<int, int>> pages;  // (layout, page): 1 function, 2 key function
   };
   const Case cases[] = {
-      {kKindKeyboard, 1, {{2, 0}, {1, 0}}},
-      {kKindKeyboard, 2, {{2, 1}, {1, 0}}},
-      {kKindMouse, 6, {{2, 1}, {1, 0}}},
-      {kKindKeyboard, 7, {{2, 2}, {1, 0}}},
-      {kKindKeyboard, 3, {{1, 1}}},
-      {kKindMouse, 8, {{1, 1}}},
-      {kKindKeyboard, 5, {{1, 2}}},
-      {kKindKeyboard, 4, {{1, 3}}},
-      {kKindMouse, 4, {{1, 3}}},
-      {kKindMousePad, 4, {{2, 2}, {1, 0}}},
-      {kKindHeadset, 9, {{2, 0}, {1, 0}}},
+      {kDeviceKeyboard, 1, {{2, 0}, {1, 0}}},
+      {kDeviceKeyboard, 2, {{2, 1}, {1, 0}}},
+      {kDeviceMouse, 6, {{2, 1}, {1, 0}}},
+      {kDeviceKeyboard, 7, {{2, 2}, {1, 0}}},
+      {kDeviceKeyboard, 3, {{1, 1}}},
+      {kDeviceMouse, 8, {{1, 1}}},
+      {kDeviceKeyboard, 5, {{1, 2}}},
+      {kDeviceKeyboard, 4, {{1, 3}}},
+      {kDeviceMouse, 4, {{1, 3}}},
+      {kDeviceMousePad, 4, {{2, 2}, {1, 0}}},
+      {kDeviceHeadset, 9, {{2, 0}, {1, 0}}},
   };
   for (const Case& c : cases) {
     FakePage page;
@@ -388,13 +388,13 @@ TEST_F(DeviceTest, WindowHiddenNeedsPowerStatus) {
 TEST_F(DeviceTest, CatalogueRecordGivesKindAndRole) {
   HidCatalogueRecord row = hid_catalogue()[2];  // keyboard receiver, type 9
   device_.set_catalogue_record(row);
-  EXPECT_EQ(device_.kind(), kKindKeyboard);
+  EXPECT_EQ(device_.kind(), kDeviceKeyboard);
   EXPECT_EQ(device_.role(), 0);
   device_.set_catalogue_record(hid_catalogue()[7]);  // mouse receiver notifications
-  EXPECT_EQ(device_.kind(), kKindMouse);
+  EXPECT_EQ(device_.kind(), kDeviceMouse);
   EXPECT_EQ(device_.role(), 0xFF);
   device_.set_catalogue_record(hid_catalogue()[10]);
-  EXPECT_EQ(device_.kind(), kKindHeadset);
+  EXPECT_EQ(device_.kind(), kDeviceHeadset);
 }
 
 TEST_F(DeviceTest, UserFolderOfTheKind) {
@@ -413,7 +413,7 @@ TEST_F(DeviceTest, UserFolderOfTheKind) {
 // ---------------------------------------------------------------- threads
 
 TEST_F(DeviceTest, LightThreadRunsOnlyWhileOpenAndNotSynchronised) {
-  device_.set_kind(kKindKeyboard);
+  device_.set_kind(kDeviceKeyboard);
   device_.start_light_thread();
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(device_.passes.load(), 0);  // channel closed: idle
@@ -439,7 +439,7 @@ TEST_F(DeviceTest, LightThreadRunsOnlyWhileOpenAndNotSynchronised) {
 TEST_F(DeviceTest, LightThreadThatDoesNotEndInTimeIsLeftBehindSafely) {
   {
     ProbeDevice device;
-    device.set_kind(kKindMouse);
+    device.set_kind(kDeviceMouse);
     device.command_channel().set_open(true);
     device.pass_sleep_ms = 1400;
     device.start_light_thread();
@@ -469,7 +469,7 @@ class ReaderTest : public DeviceTest {
 };
 
 TEST_F(ReaderTest, KeyboardSyncRequestArmsTimer1002OnTheUiThread) {
-  device_.set_kind(kKindKeyboard);
+  device_.set_kind(kDeviceKeyboard);
   ASSERT_TRUE(open_reader(keyboard_, false, 1));
   EXPECT_TRUE(device_.notification_channel().is_open());
   settle();
@@ -482,7 +482,7 @@ TEST_F(ReaderTest, KeyboardSyncRequestArmsTimer1002OnTheUiThread) {
 }
 
 TEST_F(ReaderTest, KeyboardKeyEventsAndOtherCodes) {
-  device_.set_kind(kKindKeyboard);
+  device_.set_kind(kDeviceKeyboard);
   ASSERT_TRUE(open_reader(keyboard_, true, 9));  // through the receiver
   EXPECT_TRUE(device_.notification_channel().is_24g_mode());
   settle();
@@ -500,7 +500,7 @@ TEST_F(ReaderTest, KeyboardKeyEventsAndOtherCodes) {
 }
 
 TEST_F(ReaderTest, Mouse0x403IsWiredSpecific) {
-  device_.set_kind(kKindMouse);
+  device_.set_kind(kDeviceMouse);
   ASSERT_TRUE(open_reader(mouse_, false, 2));
   ASSERT_TRUE(open_reader(mouse_, true, 6));
   settle();
@@ -517,7 +517,7 @@ TEST_F(ReaderTest, Mouse0x403IsWiredSpecific) {
 }
 
 TEST_F(ReaderTest, DeviceSideActionsReachTheHooks) {
-  device_.set_kind(kKindKeyboard);
+  device_.set_kind(kDeviceKeyboard);
   ASSERT_TRUE(open_reader(keyboard_, false, 1));
   settle();
   ASSERT_TRUE(keyboard_.press_key(*keyboard_.wired, 64));
@@ -536,7 +536,7 @@ TEST_F(ReaderTest, DeviceSideActionsReachTheHooks) {
 }
 
 TEST_F(ReaderTest, MousePadOnlyKnowsTheSyncRequest) {
-  device_.set_kind(kKindMousePad);
+  device_.set_kind(kDeviceMousePad);
   ASSERT_TRUE(open_reader(pad_, false, 3));
   settle();
   pad_.wired->send_notification(0x402);
@@ -551,7 +551,7 @@ TEST_F(ReaderTest, MousePadOnlyKnowsTheSyncRequest) {
 }
 
 TEST_F(ReaderTest, MousePadLeavesAnOpenInterfaceUntouched) {
-  device_.set_kind(kKindMousePad);
+  device_.set_kind(kDeviceMousePad);
   ASSERT_TRUE(open_reader(pad_, false, 3));
   settle();
   clear_debug_lines();
@@ -561,7 +561,7 @@ TEST_F(ReaderTest, MousePadLeavesAnOpenInterfaceUntouched) {
 }
 
 TEST_F(ReaderTest, KeyboardReopenRestartsTheReader) {
-  device_.set_kind(kKindKeyboard);
+  device_.set_kind(kDeviceKeyboard);
   ASSERT_TRUE(open_reader(keyboard_, false, 1));
   settle();
   clear_debug_lines();
@@ -573,7 +573,7 @@ TEST_F(ReaderTest, KeyboardReopenRestartsTheReader) {
 }
 
 TEST_F(ReaderTest, ReadersStopPromptlyWhenTheirInterfaceCloses) {
-  device_.set_kind(kKindKeyboard);
+  device_.set_kind(kDeviceKeyboard);
   ASSERT_TRUE(open_reader(keyboard_, false, 1));
   ASSERT_TRUE(open_reader(keyboard_, true, 9));
   settle();
@@ -591,7 +591,7 @@ TEST_F(ReaderTest, ReadersStopPromptlyWhenTheirInterfaceCloses) {
 }
 
 TEST_F(ReaderTest, HeadsetReaderExitLineAndStop) {
-  device_.set_kind(kKindMousePad);
+  device_.set_kind(kDeviceMousePad);
   ASSERT_TRUE(open_reader(pad_, false, 3));
   settle();
   clear_debug_lines();
@@ -600,7 +600,7 @@ TEST_F(ReaderTest, HeadsetReaderExitLineAndStop) {
 }
 
 TEST_F(ReaderTest, DeviceLostWhileTheReaderWaitsLeavesItIdle) {
-  device_.set_kind(kKindKeyboard);
+  device_.set_kind(kDeviceKeyboard);
   ASSERT_TRUE(open_reader(keyboard_, false, 1));
   settle();
   bus_->unplug(keyboard_.wired_name());
@@ -614,7 +614,7 @@ TEST_F(ReaderTest, DeviceLostWhileTheReaderWaitsLeavesItIdle) {
 }
 
 TEST_F(ReaderTest, OpeningAMissingPathFails) {
-  device_.set_kind(kKindKeyboard);
+  device_.set_kind(kDeviceKeyboard);
   EXPECT_FALSE(device_.open_notification_interface(1, "sim:nothing#vid_320f&pid_5055&mi_01&col03"));
   EXPECT_FALSE(device_.notification_channel().is_open());
 }
