@@ -291,6 +291,13 @@ bool UpdatePageModel::notice(int wparam, intptr_t lparam) {
   return can_close();
 }
 
+bool UpdatePageModel::can_close_by_user() const {
+  for (const UpdateListRow& row : rows_) {
+    if (is_busy_state(row.result.state)) return false;
+  }
+  return true;
+}
+
 bool UpdatePageModel::can_close() const {
   for (const UpdateListRow& row : rows_) {
     const int32_t state = row.result.state;

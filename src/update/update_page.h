@@ -112,6 +112,10 @@ class UpdatePageModel {
   // Whether a close request is accepted: refused while any row waits or is busy (states 0 and
   // 3 to 6). The window also asks after every update notice.
   bool can_close() const;
+  // Whether the user's own close ("closebtn", "laterbtn") is accepted: refused only while an
+  // update is downloading or installing (states 4 to 6). A confirmed row waiting in state 3 does
+  // not keep the user in the window, since nothing here may ever start its download.
+  bool can_close_by_user() const;
 
   // The header text: the resolved status key, and for status 4 the last-check date behind it.
   std::string status_text(const std::function<std::string(std::string_view key)>& resolve) const;

@@ -212,6 +212,14 @@ TEST_F(SetWndTest, RowsInSeveralStatesThenConfirmAndNotices) {
   QApplication::processEvents();
   EXPECT_TRUE(window->isVisible());
 
+  // The user's own close button still closes it: no download may ever start here.
+  auto* later = window->FindControl<QPushButton>(QStringLiteral("laterbtn"));
+  ASSERT_NE(later, nullptr);
+  QTest::mouseClick(later, Qt::LeftButton);
+  EXPECT_FALSE(window->isVisible());
+  window->ShowWindow();
+  QApplication::processEvents();
+
   // Done: the row becomes current and the window closes itself.
   window->SendMessage(kMsgUpdateNotice, kNoticeDone, 0);
   QApplication::processEvents();

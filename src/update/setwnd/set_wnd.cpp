@@ -263,7 +263,10 @@ void CSetWnd::Notify(ui::TNotifyUI& msg) {
     set_visible(FindControl(QStringLiteral("update_tishi_layout")), false);
     resize(kSetWndWidth * GetDPI() / 96, kSetWndHeight * GetDPI() / 96);
   } else if (is("closebtn") || is("laterbtn")) {
+    if (!model_.can_close_by_user()) return;
+    user_closing_ = true;
     Close();
+    user_closing_ = false;
   } else if (is("minbtn")) {
     showMinimized();
   } else if (is("maxbtn")) {
@@ -285,7 +288,7 @@ std::intptr_t CSetWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
   handled = false;
   switch (msg.id) {
     case ui::kMsgClose:
-      if (!model_.can_close()) {
+      if (!user_closing_ && !model_.can_close()) {
         handled = true;  // a row waits for or runs its update
         return 0;
       }

@@ -97,6 +97,7 @@ class CSetWnd : public ui::WindowImplBase {
   QLabel* status_image_ = nullptr;
   QLabel* status_text_ = nullptr;
   int ring_phase_ = 0;
+  bool user_closing_ = false;  // the close comes from the user's own close button
 };
 
 // Opens the settings window modally for the main window, as the "setbtn" button, the tray menu
