@@ -2,22 +2,21 @@
 // devices and the application with their installed versions, asks the update server which are
 // newer and prints one line per row: name, installed version, new version ("-" when none),
 // state. With --demo the simulated devices are checked against a loopback demo server (unless
-// ZOVA_UPDATE_URL names another). Nothing is downloaded.
+// ZOVA_UPDATE_URL names another loopback address); nothing else is contacted. Nothing is
+// downloaded.
 
 #include <atomic>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "device/hid/hid_backend.h"
-#include "platform/settings_store.h"
 #include "shell/cli.h"
 #include "sim/firmware_interface.h"
 #include "sim/sim_bus.h"
-#include "update/demo_update_service.h"
 #include "update/update_check.h"
 #include "update/update_devices.h"
+#include "update/update_options.h"
 #include "update/update_page.h"
 #include "update/update_targets.h"
 
@@ -31,23 +30,16 @@ int run_check_updates(const CliArgs& args) {
 
   std::shared_ptr<sim::SimBus> bus;
   std::unique_ptr<sim::DemoFirmware> demo_devices;
-  std::string base_url;
-  const char* env_url = std::getenv("ZOVA_UPDATE_URL");
   if (args.demo) {
     bus = std::make_shared<sim::SimBus>();
     demo_devices = std::make_unique<sim::DemoFirmware>(sim::plug_demo_firmware(*bus));
     set_hid_backends({bus});
-    if (!env_url || !*env_url) {
-      base_url = demo_update_base_url();
-      if (base_url.empty()) {
-        std::fprintf(stderr, "zova: the demo update server could not start\n");
-        return 1;
-      }
-    }
+    set_demo_update_server(true);
   }
-  if (base_url.empty()) {
-    const std::optional<std::string> setting = SettingsStore().read_text("UPDATE_URL");
-    base_url = update_base_url(setting.value_or(std::string()));
+  const UpdateCheckOptions options = update_check_options();
+  if (options.base_url.empty()) {
+    std::fprintf(stderr, "zova: the demo update server could not start\n");
+    return 1;
   }
 
   const std::vector<UpdateTarget> rows = present_targets(
@@ -55,8 +47,6 @@ int run_check_updates(const CliArgs& args) {
 
   UpdatePageModel model(update_time_config_path());
   model.init_last_check();
-  UpdateCheckOptions options;
-  options.base_url = base_url;
   std::atomic<bool> stop{false};
   const int failures = run_update_check(rows, options, stop,
                                         [&model](const UpdateCheckEvent& e) { model.apply(e); });
@@ -74,8 +64,8 @@ int run_check_updates(const CliArgs& args) {
     return std::string(key);
   };
   std::fprintf(stderr, "zova: %s (%s), %d of %zu rows could not be checked\n",
-               model.status_text(english).c_str(), update_check_url(base_url).c_str(), failures,
-               rows.size());
+               model.status_text(english).c_str(), update_check_url(options.base_url).c_str(),
+               failures, rows.size());
   return !rows.empty() && static_cast<size_t>(failures) < rows.size() ? 0 : 1;
 }
 

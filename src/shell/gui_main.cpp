@@ -18,6 +18,7 @@
 #include "shell/registered_messages.h"
 #include "ui/fonts.h"
 #include "ui/resources.h"
+#include "update/update_options.h"
 
 namespace zova::shell {
 
@@ -66,6 +67,7 @@ int run_gui(const CliArgs& args, int argc, char** argv) {
   if (args.demo) {
     demo = std::make_unique<DemoControl>();
     demo->install();
+    set_demo_update_server(true);  // the settings window asks the demo's loopback server only
   }
   MessageEndpoint endpoint;
   if (!endpoint.listen()) debug_line("the local message endpoint could not listen");

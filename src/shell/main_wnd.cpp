@@ -276,10 +276,17 @@ void CMainWnd::ApplyHostLightToDevices(bool on) {
 }
 
 void CMainWnd::OpenSettingsWindow(bool beside_setbtn) {
-  UpdateCheckOptions options;
-  options.base_url = update_base_url();
-  OpenSetWnd(this, present_devices_from_hid(), std::max(0, routing_->language().current_index()),
-             routing_->display_dpi(), beside_setbtn, std::move(options));
+  // The update rows come from the device pages' own channels: no second enumeration and no
+  // query of our own behind the pages' backs.
+  std::vector<PresentDevice> devices;
+  for (CDeviceOptionUI* tab : tabs_) {
+    if (CVornixUSBDevice* device = tab ? tab->device() : nullptr) {
+      devices.push_back(
+          present_device_of_page(tab->device_type(), device->command_channel(), tab->shown()));
+    }
+  }
+  OpenSetWnd(this, devices, std::max(0, routing_->language().current_index()),
+             routing_->display_dpi(), beside_setbtn);
 }
 
 void CMainWnd::RefreshDevicePageTexts() {

@@ -13,6 +13,25 @@
 
 namespace zova::store {
 namespace fs = std::filesystem;
+namespace {
+
+// "<name>.broken" for the first kept copy, then "<name>.broken.1", ".2", ...: the first name
+// not yet taken. Empty when every number up to the limit is taken.
+fs::path free_broken_copy_path(const fs::path& path) {
+  constexpr int kMaxCopies = 1000;
+  fs::path first = path;
+  first += ".broken";
+  std::error_code ec;
+  if (!fs::exists(first, ec)) return first;
+  for (int n = 1; n <= kMaxCopies; ++n) {
+    fs::path numbered = first;
+    numbered += "." + std::to_string(n);
+    if (!fs::exists(numbered, ec)) return numbered;
+  }
+  return {};
+}
+
+}  // namespace
 
 std::optional<std::string> read_file_bytes(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -88,8 +107,8 @@ bool copy_file_atomic(const fs::path& from, const fs::path& to) {
 void keep_broken_copy(const fs::path& path) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) return;
-  fs::path backup = path;
-  backup += ".broken";
+  fs::path backup = free_broken_copy_path(path);
+  if (backup.empty()) return;
   if (copy_file_atomic(path, backup)) {
     debug_line("unreadable document kept as " + backup.string());
   }

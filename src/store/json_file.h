@@ -38,7 +38,8 @@ bool write_json_file(const std::filesystem::path& path, const Json::Value& value
 bool copy_file_atomic(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Keeps a copy of a file that is about to be replaced because it could not be used, as
-// "<name>.broken" beside it, so a hand-edited or damaged document is never simply lost.
+// "<name>.broken" beside it, so a hand-edited or damaged document is never simply lost. Later
+// copies are numbered ("<name>.broken.1", ".2", ...) so that no copy overwrites an earlier one.
 void keep_broken_copy(const std::filesystem::path& path);
 
 }  // namespace zova::store

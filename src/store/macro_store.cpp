@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "platform/atomic_file.h"
+#include "store/folder_scan.h"
 #include "store/json_access.h"
 #include "store/json_file.h"
 #include "store/names.h"
@@ -90,10 +91,47 @@ bool CMacroStore::Load() {
   Json::Value document = bytes ? parse_json(*bytes) : Json::Value();
   bool usable = document.isObject() &&
                 (!member(document, "MacroInfo") || array_member(document, "MacroInfo"));
-  if (bytes && !bytes->empty() && !usable) keep_broken_copy(IndexPath());
-  index_ = usable ? document : Json::Value(Json::objectValue);
   selected_ = -1;
-  return usable;
+  if (usable || !bytes || bytes->empty()) {
+    index_ = usable ? document : Json::Value(Json::objectValue);
+    return usable;
+  }
+  // A damaged index: keep it, and list the event files still in the folder so that the macros
+  // (and the key records that name them by position) are not lost.
+  keep_broken_copy(IndexPath());
+  index_ = Json::Value(Json::objectValue);
+  Json::Value rebuilt(Json::objectValue);
+  rebuilt["MacroInfo"] = MacrosInFolder();
+  if (rebuilt["MacroInfo"].empty()) return false;
+  if (!WriteIndex(rebuilt)) index_ = rebuilt;  // listed now; stored with the next change
+  return true;
+}
+
+Json::Value CMacroStore::MacrosInFolder() const {
+  std::vector<std::string> guids = file_stems_with_extension(folder_, ".mac");
+  if (guids.size() > static_cast<std::size_t>(kMaxMacros)) guids.resize(kMaxMacros);
+  // Names stored in the event files first, each once; the others get default names after.
+  std::vector<std::string> names(guids.size());
+  std::vector<std::string> taken;
+  for (std::size_t i = 0; i < guids.size(); ++i) {
+    Json::Value events = read_json_file(folder_ / (guids[i] + ".mac"));
+    std::string name = string_member(events, "MacroName");
+    if (is_blank_name(name) || name_taken(taken, name)) continue;
+    names[i] = name;
+    taken.push_back(name);
+  }
+  Json::Value entries(Json::arrayValue);
+  for (std::size_t i = 0; i < guids.size(); ++i) {
+    if (names[i].empty()) {
+      names[i] = first_free_numbered_name(taken, "macro_");
+      taken.push_back(names[i]);
+    }
+    Json::Value entry(Json::objectValue);
+    entry["MacroName"] = names[i];
+    entry["Guid"] = guids[i];
+    entries.append(entry);
+  }
+  return entries;
 }
 
 int CMacroStore::Count() const {
@@ -191,8 +229,11 @@ MacroOpResult CMacroStore::DeleteSelected() {
   Json::Value removed;
   ensure_array(document, "MacroInfo").removeIndex(static_cast<Json::ArrayIndex>(index), &removed);
   if (!WriteIndex(document)) return status_result(MacroOpStatus::kWriteFailed);
-  // The event file goes only after the index no longer names it.
-  if (!events.empty()) {
+  // The event file goes only after the index no longer names it (another entry may share it).
+  bool still_used = false;
+  for (const Json::Value& entry : Entries())
+    still_used = still_used || string_member(entry, "Guid") == events.stem().string();
+  if (!events.empty() && !still_used) {
     std::error_code ec;
     fs::remove(events, ec);
   }

@@ -92,8 +92,11 @@ class CMacroStore {
 
   explicit CMacroStore(std::filesystem::path folder);
 
-  // Reads the index; a missing or unusable one reads as an empty library (an unparsable file
-  // is kept as "macro.config.broken" and replaced at the next change). No row is selected.
+  // Reads the index; a missing one reads as an empty library. A damaged one is kept as a
+  // numbered "macro.config.broken" copy and rebuilt from the ".mac" files in the folder, in
+  // identifier (creation) order, named by each file's "MacroName" (a default name when it has
+  // none or a taken one); the rebuilt index is written at once. No row is selected. False when
+  // the library is empty because its index was missing or damaged.
   bool Load();
 
   int Count() const;
@@ -111,7 +114,8 @@ class CMacroStore {
   MacroOpResult Add();
   // Renames the selected macro to `text` (stored as typed).
   MacroOpResult Rename(std::string_view text);
-  // Removes the selected macro from the index and deletes its event file; selects row 0.
+  // Removes the selected macro from the index and deletes its event file unless another entry
+  // still names it; selects row 0.
   // Returns the removed index in `index`. Key references are not touched (see
   // DeleteMacroWithRenumbering).
   MacroOpResult DeleteSelected();
@@ -130,6 +134,8 @@ class CMacroStore {
   const Json::Value& Entries() const;
   std::string NewIdentifier() const;
   bool WriteIndex(const Json::Value& document);
+  // Index entries for the event files in the folder (see Load).
+  Json::Value MacrosInFolder() const;
 
   std::filesystem::path folder_;
   Json::Value index_;

@@ -295,6 +295,7 @@ Json::Value CBasicProfiledata::LoadInto(const fs::path& path, Json::Value& targe
   target = entry_of(document, entry_index_);
   if (target.isNull()) {
     // Missing, unparsable or without the entry: take the factory entry and store it.
+    if (path == default_path_) return target;  // the shipped document is only ever read
     if (bytes && !bytes->empty() && document.isNull()) keep_broken_copy(path);
     target = entry_of(read_json_file(default_path_), entry_index_);
     put_entry(document, entry_index_, target);
@@ -305,7 +306,8 @@ Json::Value CBasicProfiledata::LoadInto(const fs::path& path, Json::Value& targe
 
 Json::Value CBasicProfiledata::LoadProfile(const fs::path& path) {
   Lock lock(mutex_);
-  SetProfilePath(path);
+  // The profile path stays as the device set it: a factory reset loads the default document
+  // and then saves into the user's profile, never into the shipped data.
   return LoadInto(path, entry_);
 }
 

@@ -52,8 +52,8 @@ class CBasicProfiledata {
 
   // Loads the document at path into the device entry, falling back to the default document's
   // entry (which is then written to path) when the file is missing, unparsable or lacks the
-  // entry. Returns a copy of the device entry (null when neither document has it). The path
-  // becomes the profile path.
+  // entry. Returns a copy of the device entry (null when neither document has it). The profile
+  // path is not changed (the device sets it with SetProfilePath before loading its profile).
   Json::Value LoadProfile(const std::filesystem::path& path);
   // The same into the secondary document (another profile edited without switching to it).
   Json::Value LoadSecondary(const std::filesystem::path& path);

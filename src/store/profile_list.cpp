@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "store/folder_scan.h"
 #include "store/json_access.h"
 #include "store/json_file.h"
 #include "store/names.h"
@@ -117,10 +118,28 @@ bool CProfileList::WriteList(const Json::Value& document) {
   return true;
 }
 
+Json::Value CProfileList::ProfilesInFolder() const {
+  Json::Value entries(Json::arrayValue);
+  std::vector<std::string> names;
+  for (const std::string& id : file_stems_with_extension(folder_, ".Json")) {
+    if (static_cast<int>(entries.size()) >= kMaxProfiles) break;
+    if (DocumentPath(id) == default_document_) continue;
+    Json::Value profile = read_json_file(DocumentPath(id));
+    auto name = string_of(member(profile, "profilename"));
+    if (!name || !string_of(member(profile, "profileUUID"))) continue;  // not a profile
+    std::string unique = is_blank_name(*name) ? first_free_numbered_name(names, "profile") : *name;
+    for (int k = 1; name_taken(names, unique); ++k) unique += "(" + std::to_string(k) + ")";
+    names.push_back(unique);
+    entries.append(ListElement(unique, id));
+  }
+  return entries;
+}
+
 bool CProfileList::Load() {
   auto bytes = read_file_bytes(ListPath());
   Json::Value document = bytes ? parse_json(*bytes) : Json::Value();
-  bool damaged = bytes && !bytes->empty() && document.isNull();
+  const bool had_content = bytes && !bytes->empty();
+  bool damaged = had_content && !document.isObject();
   as_object(document);
 
   // Keep only entries that name a profile by a usable identifier, each identifier once.
@@ -138,6 +157,12 @@ bool CProfileList::Load() {
       }
       kept.append(entry);
     }
+  }
+  if (kept.empty()) {
+    // Nothing usable in the list (or no list at all): the profiles are still in the folder.
+    damaged = damaged || had_content;
+    kept = ProfilesInFolder();
+    if (!kept.empty()) document["profileselect"] = 0;
   }
   if (damaged) keep_broken_copy(ListPath());
   document["profilelist"] = kept;
@@ -292,7 +317,7 @@ ProfileOpResult CProfileList::Import(const fs::path& path) {
 ProfileOpResult CProfileList::Export(const fs::path& path) {
   if (selected_ < 0 || selected_ >= Count()) return result(ProfileOpStatus::kNoSelection);
   Json::Value profile = read_json_file(DocumentPath(IdentifierAt(selected_)));
-  if (!profile.isObject()) return result(ProfileOpStatus::kIgnored);
+  if (!profile.isObject()) return result(ProfileOpStatus::kDocumentMissing);
   if (!write_json_file(path, profile)) return result(ProfileOpStatus::kWriteFailed);
   ProfileOpResult r;
   r.index = selected_;

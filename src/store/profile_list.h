@@ -34,13 +34,14 @@ inline constexpr const char* kProfileFilterPattern = "*.json;";
 
 enum class ProfileOpStatus {
   kDone,
-  kLimitReached,  // 50 profiles: show kMsgProfileLimit
-  kNoSelection,   // no row selected: nothing happened
-  kLastProfile,   // delete of the only profile: nothing happened
-  kNameBlank,     // rename: show kMsgNameBlank
-  kNameTaken,     // rename: show kMsgNameTaken
-  kIgnored,       // import of a file that is not a profile document: nothing happened
-  kWriteFailed,   // a file could not be written: nothing changed
+  kLimitReached,     // 50 profiles: show kMsgProfileLimit
+  kNoSelection,      // no row selected: nothing happened
+  kLastProfile,      // delete of the only profile: nothing happened
+  kNameBlank,        // rename: show kMsgNameBlank
+  kNameTaken,        // rename: show kMsgNameTaken
+  kIgnored,          // import of a file that is not a profile document: nothing happened
+  kDocumentMissing,  // export: the profile's own document is missing or unreadable
+  kWriteFailed,      // a file could not be written: nothing changed
 };
 
 struct ProfileOpResult {
@@ -74,10 +75,13 @@ class CProfileList {
   CProfileList(std::filesystem::path folder, int device_type,
                std::filesystem::path default_document);
 
-  // Reads the list; when it is missing, unreadable or holds no usable profile, creates it with
-  // one profile "profile1" and that profile's document. Entries whose name is not text or whose
-  // identifier is not a plain file name are dropped (a damaged list is kept as
-  // "ProfileList.ini.broken"). Selects the stored "profileselect", clamped to the list.
+  // Reads the list. When it is missing, unreadable or holds no usable profile, it is rebuilt
+  // from the profile documents in the folder (each document's "profilename", its file name as
+  // identifier, in identifier order, the first selected); only when there is none, it is
+  // created with one profile "profile1" and that profile's document. Entries whose name is not
+  // text or whose identifier is not a plain file name are dropped. A damaged list file is kept
+  // as a numbered "ProfileList.ini.broken" copy. Selects the stored "profileselect", clamped to
+  // the list.
   bool Load();
 
   int Count() const;
@@ -115,6 +119,8 @@ class CProfileList {
   std::string NewIdentifier() const;
   Json::Value DefaultDocument() const;
   static Json::Value ListElement(const std::string& name, const std::string& identifier);
+  // List elements for the profile documents in the folder (see Load).
+  Json::Value ProfilesInFolder() const;
   bool WriteList(const Json::Value& document);
   // Appends a profile: writes its document, then the list. Rolls back on failure.
   ProfileOpResult AppendProfile(const std::string& name, Json::Value document, bool select);

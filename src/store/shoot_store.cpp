@@ -45,7 +45,10 @@ fs::path CShootStore::DefaultGunPath(int gun) const {
 int CShootStore::EnsureFiles() {
   int failed = 0;
   for (int gun = 0; gun < kGunCount; ++gun) {
-    if (!read_json_file(GunPath(gun)).isNull()) continue;
+    auto bytes = read_file_bytes(GunPath(gun));
+    if (bytes && !parse_json(*bytes).isNull()) continue;
+    // A damaged file is kept beside the reset one; a missing or empty one has nothing to keep.
+    if (bytes && !bytes->empty()) keep_broken_copy(GunPath(gun));
     if (!Reset(gun)) ++failed;
   }
   return failed;

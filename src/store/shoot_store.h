@@ -39,8 +39,9 @@ class CShootStore {
   std::filesystem::path GunPath(int gun) const;
   std::filesystem::path DefaultGunPath(int gun) const;
 
-  // Copies the default file over every gun file that is missing or not JSON. Returns the number
-  // of files that could not be made valid.
+  // Copies the default file over every gun file that is missing or not JSON (a damaged file is
+  // kept first as a numbered ".broken" copy). Returns the number of files that could not be
+  // made valid.
   int EnsureFiles();
 
   // Values of shot `shot` of gun `gun`; nothing for numbers out of range. Events that are

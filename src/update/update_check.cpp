@@ -173,9 +173,9 @@ UpdateResult check_update_target(WinHttpClient& client, std::string_view url,
   const int32_t count = client.Request("POST", url, body.data(), static_cast<uint32_t>(body.size()),
                                        reply.data(), reply.size());
   UpdateResult result = parse_update_reply(row, std::string_view(reply.data(), reply.size()));
-  // No reply at all (unreachable, or sent without a response) is a failed check, never a
-  // "current" one.
-  result.unreachable = count <= 0;
+  // No response at all (unreachable, or sent without an answer) is a failed check, never a
+  // "current" one. A response with an empty body was an answer: the row only stays listed.
+  result.unreachable = count < 0 || (count == 0 && client.LastStatusCode() == 0);
   result.row_index = row_index;
   return result;
 }
@@ -193,6 +193,7 @@ int run_update_check(const std::vector<UpdateTarget>& rows, const UpdateCheckOpt
   const std::string url = update_check_url(options.base_url);
   WinHttpClient client;
   client.SetAbortFlag(&stop);
+  client.SetLoopbackOnly(options.loopback_only);
   int failures = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (stop.load()) return failures;

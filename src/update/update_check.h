@@ -95,6 +95,8 @@ struct UpdateCheckOptions {
   std::string base_url;  // see update_base_url()
   // Optional client settings for tests; the check resets the client before every request.
   std::function<void(WinHttpClient&)> prepare_client;
+  // Requests go to this machine only, never through a proxy (the demo).
+  bool loopback_only = false;
 };
 
 // Runs the check over `rows` (the listed targets, in list order) on the calling thread.

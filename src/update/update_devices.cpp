@@ -1,5 +1,6 @@
 #include "update/update_devices.h"
 
+#include <mutex>
 #include <string>
 
 #include "device/catalogue.h"
@@ -36,6 +37,19 @@ bool receiver_linked(const std::string& path) {
 }
 
 }  // namespace
+
+PresentDevice present_device_of_page(int device_type, CCommandChannel& channel, bool tab_shown) {
+  PresentDevice device;
+  device.kind_row = update_row_of_type(static_cast<uint16_t>(device_type));
+  std::lock_guard<std::mutex> lock(channel.io_lock());
+  device.channel_open = channel.is_open();
+  device.via_receiver = channel.is_24g_mode();
+  device.linked = device.via_receiver && tab_shown;
+  const CHidDevice& command =
+      device.via_receiver ? channel.receiver_interface() : channel.wired_interface();
+  device.version = command.attributes().version;
+  return device;
+}
 
 std::vector<PresentDevice> present_devices_from_hid() {
   std::vector<PresentDevice> devices;

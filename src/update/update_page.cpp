@@ -4,12 +4,10 @@
 
 #include <atomic>
 #include <ctime>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
-#include "platform/atomic_file.h"
 #include "platform/paths.h"
+#include "store/json_file.h"
 
 namespace zova {
 namespace {
@@ -77,22 +75,7 @@ std::filesystem::path update_time_config_path() {
 }
 
 std::optional<std::string> read_last_check_date(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  const std::string data = text.str();
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  Json::Value root;
-  std::string errors;
-  try {
-    if (!reader->parse(data.data(), data.data() + data.size(), &root, &errors)) {
-      return std::nullopt;
-    }
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  const Json::Value root = store::read_json_file(file);
   if (!root.isObject()) return std::nullopt;
   const Json::Value& record = root["updatelasttime"];
   if (!record.isObject()) return std::nullopt;
@@ -102,13 +85,14 @@ std::optional<std::string> read_last_check_date(const std::filesystem::path& fil
 }
 
 bool write_last_check_date(const std::filesystem::path& file, const std::string& date) {
-  Json::Value root(Json::objectValue);
+  // Read-modify-write: other keys of the document stay as they are.
+  Json::Value root = store::read_json_file(file);
+  if (!root.isObject()) root = Json::Value(Json::objectValue);
+  if (!root["updatelasttime"].isObject()) root["updatelasttime"] = Json::Value(Json::objectValue);
   root["updatelasttime"]["value"] = date;
-  Json::StyledWriter writer;
-  const std::string text = writer.write(root);
   std::error_code ec;
   std::filesystem::create_directories(file.parent_path(), ec);
-  return write_file_atomic(file, text);
+  return store::write_json_file(file, root);
 }
 
 int32_t last_update_result() {
@@ -293,10 +277,7 @@ bool UpdatePageModel::notice(int wparam, intptr_t lparam) {
         set_row_state(*target, kRowStateFailed);
         break;
       case kNoticeProgress: {
-        // A confirmed row whose progress arrives is downloading.
-        if (row.result.state == kRowStateDownloadWait) {
-          set_row_state(*target, kRowStateDownloading);
-        }
+        // Only the label changes; the row's state is moved by whoever drives the update.
         long percent = static_cast<long>(lparam);
         if (percent < 0) percent = 0;
         if (percent > 100) percent = 100;
@@ -307,7 +288,7 @@ bool UpdatePageModel::notice(int wparam, intptr_t lparam) {
         break;
     }
   }
-  return can_close_after_notice();
+  return can_close();
 }
 
 bool UpdatePageModel::can_close_by_user() const {
@@ -317,7 +298,7 @@ bool UpdatePageModel::can_close_by_user() const {
   return true;
 }
 
-bool UpdatePageModel::can_close_after_notice() const {
+bool UpdatePageModel::can_close() const {
   for (const UpdateListRow& row : rows_) {
     const int32_t state = row.result.state;
     if (state == kRowStateLess || state == kRowStateDownloadWait || is_busy_state(state)) {

@@ -69,7 +69,8 @@ std::filesystem::path update_time_config_path();
 // The stored "updatelasttime"."value"; nullopt when the file, the key or a text value is missing.
 std::optional<std::string> read_last_check_date(const std::filesystem::path& file);
 
-// Writes {"updatelasttime":{"value":date}} whole (temporary file renamed over the old one).
+// Sets "updatelasttime"."value" to date, keeping the document's other keys, and writes it as
+// every stored JSON document is written (styled, through a temporary file and a rename).
 bool write_last_check_date(const std::filesystem::path& file, const std::string& date);
 
 // Update notice codes (wParam).
@@ -108,12 +109,13 @@ class UpdatePageModel {
   // An update notice (wParam, lParam). Returns true when the window should then close.
   bool notice(int wparam, intptr_t lparam);
 
-  // Whether the user may close the window now: refused only while an update is downloading or
-  // installing (states 4 to 6). Rows that merely wait in state 3 do not keep it open.
+  // Whether a close request is accepted: refused while any row waits or is busy (states 0 and
+  // 3 to 6). The window also asks after every update notice.
+  bool can_close() const;
+  // Whether the user's own close ("closebtn", "laterbtn") is accepted: refused only while an
+  // update is downloading or installing (states 4 to 6). A confirmed row waiting in state 3 does
+  // not keep the user in the window, since nothing here may ever start its download.
   bool can_close_by_user() const;
-  // Whether the window closes itself after an update notice: only when no row is busy or
-  // waiting (states 0 and 3 to 6).
-  bool can_close_after_notice() const;
 
   // The header text: the resolved status key, and for status 4 the last-check date behind it.
   std::string status_text(const std::function<std::string(std::string_view key)>& resolve) const;

@@ -1,5 +1,6 @@
 #include "update/win_http_client.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -118,6 +119,22 @@ struct UrlDeleter {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
 
+// The host of a URL as libcurl reads it (IPv6 literals in brackets); empty when it has none.
+std::string url_host(const std::string& url) {
+  std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+  char* text = nullptr;
+  std::string host;
+  if (curl_url_get(parsed.get(), CURLUPART_HOST, &text, 0) == CURLUE_OK && text) host = text;
+  curl_free(text);
+  return host;
+}
+
+bool is_loopback_ipv4(const std::string& host) {
+  in_addr address{};
+  return inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
+}
+
 // Checks scheme and the lengths of host and path with query; 0 when the URL is usable.
 uint32_t check_url(const std::string& url) {
   std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
@@ -153,6 +170,13 @@ void write_no_link_server(char* reply, size_t capacity) {
 
 }  // namespace
 
+bool is_loopback_url(std::string_view url) {
+  const std::string text(url);
+  if (check_url(text) != 0) return false;
+  const std::string host = url_host(text);
+  return EqualsNoCase(host, "localhost") || host == "[::1]" || is_loopback_ipv4(host);
+}
+
 WinHttpClient::WinHttpClient() : desktop_proxy_(gnome_desktop_proxy) {
   Init();
 }
@@ -175,6 +199,7 @@ void WinHttpClient::SetTimeouts(int resolve_ms, int connect_ms, int send_ms, int
 
 int32_t WinHttpClient::Request(std::string_view verb, std::string_view url, const void* body,
                                uint32_t body_length, char* reply, size_t reply_capacity) {
+  last_status_ = 0;
   const bool is_get = EqualsNoCase(verb, "GET");
   if (!is_get && !EqualsNoCase(verb, "POST")) {
     last_error_ = http_error::kInvalidParameter;
@@ -199,6 +224,11 @@ int32_t WinHttpClient::Request(std::string_view verb, std::string_view url, cons
   const std::string url_text(url);
   if (const uint32_t url_error = check_url(url_text); url_error != 0) {
     last_error_ = url_error;
+    write_no_link_server(reply, reply_capacity);
+    return 0;
+  }
+  if (loopback_only_ && !is_loopback_url(url_text)) {
+    last_error_ = http_error::kCannotConnect;
     write_no_link_server(reply, reply_capacity);
     return 0;
   }
@@ -230,6 +260,7 @@ int32_t WinHttpClient::Request(std::string_view verb, std::string_view url, cons
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, abort_flag_);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  if (loopback_only_) curl_easy_setopt(h, CURLOPT_PROXY, "");  // no proxy, not even from env
   if (connect_timeout_ms_ > 0) {
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout_ms_));
   }
@@ -263,7 +294,7 @@ int32_t WinHttpClient::Request(std::string_view verb, std::string_view url, cons
   CURLcode rc = CURLE_OK;
   long status = 0;
   bool sent = send(rc, status);
-  if (!sent && rc != CURLE_ABORTED_BY_CALLBACK && desktop_proxy_) {
+  if (!sent && rc != CURLE_ABORTED_BY_CALLBACK && desktop_proxy_ && !loopback_only_) {
     // The one extra send, through the proxy the desktop names.
     if (std::optional<DesktopProxy> proxy = desktop_proxy_(url); proxy && !proxy->proxy.empty()) {
       curl_easy_setopt(h, CURLOPT_PROXY, proxy->proxy.c_str());
@@ -279,6 +310,7 @@ int32_t WinHttpClient::Request(std::string_view verb, std::string_view url, cons
     return 0;
   }
   if (status <= 0) return 0;  // sent, but no response: the buffer stays as it was
+  last_status_ = static_cast<int32_t>(status);
   if (sink.cut) last_error_ = http_error::kInsufficientBuffer;
   return static_cast<int32_t>(sink.used);
 }

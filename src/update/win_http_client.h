@@ -50,6 +50,10 @@ using DesktopProxySource = std::function<std::optional<DesktopProxy>(std::string
 // The desktop proxy of GNOME ("org.gnome.system.proxy" in manual mode), when its settings exist.
 std::optional<DesktopProxy> gnome_desktop_proxy(std::string_view url);
 
+// True when the URL is http or https to this machine: "localhost", an address in 127.0.0.0/8
+// or ::1.
+bool is_loopback_url(std::string_view url);
+
 class WinHttpClient {
  public:
   WinHttpClient();
@@ -71,9 +75,16 @@ class WinHttpClient {
                   uint32_t body_length, char* reply, size_t reply_capacity);
 
   uint32_t LastError() const { return last_error_; }
+  // The status code of the last request's response; 0 when no response came (or no request
+  // was sent). A response with an empty body has its status here and returns 0 bytes.
+  int32_t LastStatusCode() const { return last_status_; }
 
   // Where the one fallback send finds the desktop's proxy (default: gnome_desktop_proxy).
   void SetDesktopProxySource(DesktopProxySource source) { desktop_proxy_ = std::move(source); }
+
+  // Loopback only: a URL that does not name this machine is refused as unreachable without
+  // any connection, and no proxy is used (neither the environment's nor the desktop's).
+  void SetLoopbackOnly(bool loopback_only) { loopback_only_ = loopback_only; }
 
   // While *flag is true, a running request ends as soon as libcurl calls back (a stopped
   // worker uses it so an abandoned request does not run on to its time-outs).
@@ -92,6 +103,8 @@ class WinHttpClient {
   int send_timeout_ms_ = 0;
   int receive_timeout_ms_ = 0;
   uint32_t last_error_ = 0;
+  int32_t last_status_ = 0;
+  bool loopback_only_ = false;
   DesktopProxySource desktop_proxy_;
   const std::atomic<bool>* abort_flag_ = nullptr;
 };

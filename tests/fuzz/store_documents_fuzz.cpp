@@ -50,6 +50,7 @@ void write_raw(const fs::path& path, std::string_view bytes) {
 void exercise_profile(CBasicProfiledata& p, const fs::path& dir) {
   p.SetDefaultPath(dir / "default.Json");
   p.SetLightListPath(dir / "kavor_light.config");
+  p.SetProfilePath(dir / "profile.Json");
   p.LoadProfile(dir / "profile.Json");
   p.LoadLightList(dir / "kavor_light.config");
   LightEffectRecord light = p.GetLightInfo();

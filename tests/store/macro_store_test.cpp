@@ -183,6 +183,54 @@ TEST_F(MacroStoreTest, UnparsableIndexReadsEmptyAndIsKept) {
   EXPECT_EQ(testing::read_text(dir_ / "macro.config.broken"), "{\"MacroInfo\":[{");
 }
 
+// Writes an event file as the editor saves it.
+void write_macro_file(const std::filesystem::path& path, const char* name) {
+  Json::Value doc(Json::objectValue);
+  doc["Events"] = Json::Value(Json::arrayValue);
+  doc["Guid"] = path.stem().string();
+  if (name) doc["MacroName"] = name;
+  doc["Version"] = 64;
+  ASSERT_TRUE(store::write_json_file(path, doc));
+}
+
+TEST_F(MacroStoreTest, DamagedIndexIsRebuiltFromTheEventFilesInCreationOrder) {
+  // Identifiers are creation times, so their order is the order the index had: key records that
+  // name macro 0, 1, 2 keep pointing at the same macros.
+  write_macro_file(dir_ / "2024_05_01_10_00_00_300.mac", "jump");
+  write_macro_file(dir_ / "2024_05_01_10_00_00_100.mac", "reload");
+  write_macro_file(dir_ / "2024_05_01_10_00_00_200.mac", nullptr);  // no usable name
+  testing::write_text(dir_ / "notes.txt", "not a macro");
+  for (const char* damaged : {"{\"MacroInfo\":[{\"MacroName\":\"rel", "[1,2]"}) {
+    SCOPED_TRACE(damaged);
+    testing::write_text(dir_ / "macro.config", damaged);
+    CMacroStore store = Store();
+    EXPECT_EQ(store.Names(), (std::vector<std::string>{"reload", "macro_1", "jump"}));
+    EXPECT_EQ(store.GuidAt(0), "2024_05_01_10_00_00_100");
+    EXPECT_EQ(store.GuidAt(2), "2024_05_01_10_00_00_300");
+    // The rebuilt index is on disk and the damaged one kept.
+    CMacroStore reread(dir_.path());
+    reread.Load();
+    EXPECT_EQ(reread.Names(), store.Names());
+    EXPECT_EQ(testing::read_text(dir_ / "macro.config.broken"),
+              "{\"MacroInfo\":[{\"MacroName\":\"rel");
+  }
+  // The second breakage got a copy of its own.
+  EXPECT_EQ(testing::read_text(dir_ / "macro.config.broken.1"), "[1,2]");
+}
+
+TEST_F(MacroStoreTest, DeletingOneOfTwoEntriesSharingAFileKeepsTheFile) {
+  testing::write_json(dir_ / "macro.config", R"({"MacroInfo":[
+      {"MacroName":"a","Guid":"shared"},{"MacroName":"b","Guid":"shared"}]})");
+  write_macro_file(dir_ / "shared.mac", "a");
+  CMacroStore store = Store();
+  ASSERT_TRUE(store.Select(0));
+  ASSERT_TRUE(store.DeleteSelected().ok());
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "shared.mac"));
+  ASSERT_EQ(store.Names(), std::vector<std::string>{"b"});
+  ASSERT_TRUE(store.DeleteSelected().ok());  // row 0 is selected again
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "shared.mac"));
+}
+
 KeySlot slot(std::uint16_t index, std::int64_t current, std::int64_t factory) {
   return {KeyActionRecord::from_assignment(index, current),
           KeyActionRecord::from_assignment(index, factory)};

@@ -13,6 +13,12 @@ namespace {
 
 using zova::testing::TempDir;
 
+// What a device does when it loads a profile: names the document, then loads it.
+Json::Value open_profile(CBasicProfiledata& profile, const std::filesystem::path& path) {
+  profile.SetProfilePath(path);
+  return profile.LoadProfile(path);
+}
+
 class ProfileDataTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,27 +40,56 @@ TEST_F(ProfileDataTest, FirstLoadCreatesTheProfileFromTheDefaultByteForByte) {
   ASSERT_TRUE(entry.isObject());
   EXPECT_EQ(entry["LightInfo"]["SelectItem"].asInt(), 3);
   EXPECT_EQ(testing::read_text(dir_ / "p1.Json"), testing::read_text(dir_ / "default.Json"));
-  EXPECT_EQ(profile_.ProfilePath(), dir_ / "p1.Json");
+  // Loading names no profile: the path is the device's to set.
+  EXPECT_EQ(profile_.ProfilePath(), std::filesystem::path());
+}
+
+// Reset to factory settings as a device performs it: load the factory document, then save. The
+// user's document gets the factory entry; the shipped document is never written.
+TEST_F(ProfileDataTest, FactoryResetWritesTheUsersDocumentAndLeavesTheDefaultAlone) {
+  const std::string factory_bytes = testing::read_text(dir_ / "default.Json");
+  const std::filesystem::path user = dir_ / "2024_03_07_09_05_41_007.Json";
+  profile_.SetProfilePath(user);
+  profile_.LoadProfile(user);
+  LightEffectRecord edited = profile_.GetLightInfo();
+  edited[5] = 99;
+  profile_.SetLightInfo(edited);
+  ASSERT_TRUE(profile_.SaveProfile());
+  ASSERT_EQ(store::read_json_file(user)["Device"][0]["LightInfo"]["Red"].asInt(), 99);
+
+  profile_.LoadProfile(profile_.DefaultPath());
+  EXPECT_EQ(profile_.ProfilePath(), user);
+  EXPECT_EQ(profile_.GetLightInfo()[5], 9);
+  ASSERT_TRUE(profile_.SaveProfile());
+  EXPECT_EQ(store::read_json_file(user)["Device"][0]["LightInfo"]["Red"].asInt(), 9);
+
+  // The next edit goes to the user's document too.
+  edited = profile_.GetLightInfo();
+  edited[6] = 77;
+  profile_.SetLightInfo(edited);
+  ASSERT_TRUE(profile_.SaveProfile());
+  EXPECT_EQ(store::read_json_file(user)["Device"][0]["LightInfo"]["Green"].asInt(), 77);
+  EXPECT_EQ(testing::read_text(dir_ / "default.Json"), factory_bytes);
 }
 
 TEST_F(ProfileDataTest, EmptyDeviceArrayOrWrongTypedEntryGetsTheFactoryEntry) {
   for (const char* text : {R"({"Device":[],"profilename":"x"})", R"({"Device":"no"})",
                            R"({"Device":[5]})", R"([1,2,3])"}) {
     testing::write_text(dir_ / "p.Json", text);
-    Json::Value entry = profile_.LoadProfile(dir_ / "p.Json");
+    Json::Value entry = open_profile(profile_, dir_ / "p.Json");
     EXPECT_EQ(entry["LightInfo"]["Red"].asInt(), 9) << text;
     Json::Value saved = store::read_json_file(dir_ / "p.Json");
     EXPECT_EQ(saved["Device"][0], entry) << text;
   }
   // The top-level members of the first document survived.
   testing::write_text(dir_ / "q.Json", R"({"Device":[],"profilename":"x"})");
-  profile_.LoadProfile(dir_ / "q.Json");
+  open_profile(profile_, dir_ / "q.Json");
   EXPECT_EQ(store::read_json_file(dir_ / "q.Json")["profilename"].asString(), "x");
 }
 
 TEST_F(ProfileDataTest, UnparsableProfileIsReplacedButKeptAsBrokenCopy) {
   testing::write_text(dir_ / "p.Json", "{\"Device\":[{\"LightInfo\":");
-  profile_.LoadProfile(dir_ / "p.Json");
+  open_profile(profile_, dir_ / "p.Json");
   EXPECT_EQ(testing::read_text(dir_ / "p.Json.broken"), "{\"Device\":[{\"LightInfo\":");
   EXPECT_FALSE(store::read_json_file(dir_ / "p.Json").isNull());
 }
@@ -63,7 +98,7 @@ TEST_F(ProfileDataTest, SaveKeepsOtherMembersAndOtherDeviceElements) {
   testing::write_json(dir_ / "p.Json",
                       R"({"Extra":{"k":1},"Device":[{"LightInfo":{"Red":1},"Mine":true},
                           {"second":2}],"profilename":"Game"})");
-  profile_.LoadProfile(dir_ / "p.Json");
+  open_profile(profile_, dir_ / "p.Json");
   LightEffectRecord r = profile_.GetLightInfo();
   r[5] = 200;
   profile_.SetLightInfo(r);
@@ -77,7 +112,7 @@ TEST_F(ProfileDataTest, SaveKeepsOtherMembersAndOtherDeviceElements) {
 }
 
 TEST_F(ProfileDataTest, LightInfoRoundTripKeepsItsElevenKeysAndZerosTheReservedBytes) {
-  profile_.LoadProfile(dir_ / "p.Json");
+  open_profile(profile_, dir_ / "p.Json");
   LightEffectRecord r = profile_.GetLightInfo();
   EXPECT_EQ(r.bytes, (std::array<std::uint8_t, 14>{3, 4, 2, 1, 1, 9, 8, 7, 0, 0, 0, 2, 1, 3}));
   r[8] = r[9] = r[10] = 0x55;  // reserved bytes are not stored
@@ -98,6 +133,7 @@ TEST_F(ProfileDataTest, LightInfoRoundTripKeepsItsElevenKeysAndZerosTheReservedB
 TEST_F(ProfileDataTest, EveryWrittenRecordSurvivesSaveAndLoadInItsStoredForm) {
   CKeyboardProfiledata keyboard;
   keyboard.SetDefaultPath(dir_ / "nothing.Json");
+  keyboard.SetProfilePath(dir_ / "k.Json");
   keyboard.LoadProfile(dir_ / "k.Json");
   const LightEffectRecord light =
       LightEffectRecord::from_words(0x01020304u, 0x0A0B0C01u, 0u, 0x0D0Eu);
@@ -113,6 +149,7 @@ TEST_F(ProfileDataTest, EveryWrittenRecordSurvivesSaveAndLoadInItsStoredForm) {
 
   CKeyboardProfiledata again;
   again.SetDefaultPath(dir_ / "nothing.Json");
+  again.SetProfilePath(dir_ / "k.Json");
   again.LoadProfile(dir_ / "k.Json");
   EXPECT_EQ(again.GetLightInfo(), light);
   EXPECT_EQ(again.GetAudioLightInfo(), audio);
@@ -136,6 +173,7 @@ TEST_F(ProfileDataTest, EveryWrittenRecordSurvivesSaveAndLoadInItsStoredForm) {
 
   CMouseProfiledata mouse;
   mouse.SetDefaultPath(dir_ / "nothing.Json");
+  mouse.SetProfilePath(dir_ / "m.Json");
   mouse.LoadProfile(dir_ / "m.Json");
   const std::vector<DpiStage> stages = {{1, 0, 400, 400, 255, 0, 0}, {0, 1, 1600, 26000, 1, 2, 3}};
   const MouseSettings mouse_settings{400, 10, 1, 3, 5, 2};
@@ -145,6 +183,7 @@ TEST_F(ProfileDataTest, EveryWrittenRecordSurvivesSaveAndLoadInItsStoredForm) {
   ASSERT_TRUE(mouse.SaveProfile());
   CMouseProfiledata mouse_again;
   mouse_again.SetDefaultPath(dir_ / "nothing.Json");
+  mouse_again.SetProfilePath(dir_ / "m.Json");
   mouse_again.LoadProfile(dir_ / "m.Json");
   EXPECT_EQ(mouse_again.GetDpiStages(), stages);
   EXPECT_EQ(mouse_again.GetActiveStage(), 1);
@@ -158,6 +197,7 @@ TEST_F(ProfileDataTest, EveryWrittenRecordSurvivesSaveAndLoadInItsStoredForm) {
 
   CRi6533Profiledata headset;
   headset.SetDefaultPath(dir_ / "nothing.Json");
+  headset.SetProfilePath(dir_ / "h.Json");
   headset.LoadProfile(dir_ / "h.Json");
   HeadsetSettings headset_settings;
   headset_settings.values = {1, 2, 3, 4, 5, -6, 7, 100000};
@@ -165,6 +205,7 @@ TEST_F(ProfileDataTest, EveryWrittenRecordSurvivesSaveAndLoadInItsStoredForm) {
   ASSERT_TRUE(headset.SaveProfile());
   CRi6533Profiledata headset_again;
   headset_again.SetDefaultPath(dir_ / "nothing.Json");
+  headset_again.SetProfilePath(dir_ / "h.Json");
   headset_again.LoadProfile(dir_ / "h.Json");
   EXPECT_EQ(headset_again.GetHeadsetSettings(), headset_settings);
   const Json::Value headset_entry = store::read_json_file(dir_ / "h.Json")["Device"][0];
@@ -176,7 +217,7 @@ TEST_F(ProfileDataTest, MultiColorReadsBooleansAndIntegersAndIsWrittenAsOne) {
   for (const char* value : {"true", "1", "7"}) {
     testing::write_json(dir_ / "p.Json",
                         std::string(R"({"Device":[{"LightInfo":{"MultiColor":)") + value + "}}]}");
-    profile_.LoadProfile(dir_ / "p.Json");
+    open_profile(profile_, dir_ / "p.Json");
     LightEffectRecord r = profile_.GetLightInfo();
     EXPECT_EQ(r[4], 1) << value;
     profile_.SetLightInfo(r);
@@ -193,7 +234,7 @@ TEST_F(ProfileDataTest, WrongTypedMembersReadAsAbsent) {
       "KeyList":[{"Assignment":"1179652"},5,null,{"Assignment":1179652}],
       "SystemStages":[1,2,3],
       "CustomLightMode":{"CustomLightModeGroupIndex":"2","LightColorInfo":7}}]})");
-  profile_.LoadProfile(dir_ / "p.Json");
+  open_profile(profile_, dir_ / "p.Json");
   LightEffectRecord r = profile_.GetLightInfo();
   EXPECT_EQ(r[0], 0);
   EXPECT_EQ(r[1], 0);
@@ -219,7 +260,7 @@ TEST_F(ProfileDataTest, WrongTypedMembersReadAsAbsent) {
   profile_.SetKeyboardSettings(s);
   ASSERT_TRUE(profile_.SaveProfile());
   CKeyboardProfiledata again;
-  again.LoadProfile(dir_ / "p.Json");
+  open_profile(again, dir_ / "p.Json");
   EXPECT_EQ(again.GetKeyboardSettings().polling_rate, 3);
 }
 
@@ -227,7 +268,7 @@ TEST_F(ProfileDataTest, KeySlotEncoding) {
   testing::write_json(dir_ / "p.Json", R"({"Device":[{"KeyList":[
       {"Assignment":18874372,"DefaultAssignment":1179652},
       {"Assignment":4278190080,"DefaultAssignment":7340802}]}]})");
-  profile_.LoadProfile(dir_ / "p.Json");
+  open_profile(profile_, dir_ / "p.Json");
   auto slots = profile_.GetKeyList();
   ASSERT_EQ(slots.size(), 2u);
   // 18874372 = 0x01200004: bits above 23 are ignored.
@@ -247,7 +288,7 @@ TEST_F(ProfileDataTest, KeyListWriteTouchesOnlyAssignmentOfTheGivenElements) {
   testing::write_json(dir_ / "p.Json", R"({"Device":[{"KeyList":[
       {"Assignment":1,"DefaultAssignment":11,"Other":"x"},{"Assignment":2,"DefaultAssignment":12},
       {"Assignment":3,"DefaultAssignment":13}]}]})");
-  profile_.LoadProfile(dir_ / "p.Json");
+  open_profile(profile_, dir_ / "p.Json");
   auto slots = profile_.GetKeyList();
   slots.resize(2);
   slots[0].current = KeyActionRecord::from_assignment(0, 0x700100);
@@ -262,7 +303,7 @@ TEST_F(ProfileDataTest, KeyListWriteTouchesOnlyAssignmentOfTheGivenElements) {
 }
 
 TEST_F(ProfileDataTest, LedRecordsFromTheLightList) {
-  profile_.LoadProfile(dir_ / "p.Json");
+  open_profile(profile_, dir_ / "p.Json");
   auto leds = profile_.GetLedRecords();
   ASSERT_EQ(leds.size(), 2u);
   EXPECT_EQ(leds[0].bytes, (std::array<std::uint8_t, 14>{1, 2, 3, 1, 1, 10, 20, 30, 0, 0, 1}));
@@ -272,7 +313,7 @@ TEST_F(ProfileDataTest, LedRecordsFromTheLightList) {
 TEST_F(ProfileDataTest, MissingDefaultDocumentGivesAbsentSectionsAndSettersCreateThem) {
   CMouseProfiledata mouse;
   mouse.SetDefaultPath(dir_ / "nothing.Json");
-  EXPECT_TRUE(mouse.LoadProfile(dir_ / "m.Json").isNull());
+  EXPECT_TRUE(open_profile(mouse, dir_ / "m.Json").isNull());
   EXPECT_EQ(mouse.GetLightInfo(), LightEffectRecord{});
   EXPECT_TRUE(mouse.GetDpiStages().empty());
   EXPECT_EQ(mouse.GetMouseSettings(), MouseSettings{});
@@ -282,7 +323,7 @@ TEST_F(ProfileDataTest, MissingDefaultDocumentGivesAbsentSectionsAndSettersCreat
   mouse.SetMouseSettings(s);
   ASSERT_TRUE(mouse.SaveProfile());
   CMouseProfiledata again;
-  again.LoadProfile(dir_ / "m.Json");
+  open_profile(again, dir_ / "m.Json");
   EXPECT_EQ(again.GetMouseSettings(), s);
   EXPECT_EQ(again.GetMouseSettings().words()[2], 2u << 16);
 }
@@ -290,7 +331,7 @@ TEST_F(ProfileDataTest, MissingDefaultDocumentGivesAbsentSectionsAndSettersCreat
 TEST_F(ProfileDataTest, MouseSettingsWithoutSystemStagesIgnoreTheReportStage) {
   CMouseProfiledata mouse;
   testing::write_json(dir_ / "m.Json", R"({"Device":[{"ReportStages":{"StageActive":3}}]})");
-  mouse.LoadProfile(dir_ / "m.Json");
+  open_profile(mouse, dir_ / "m.Json");
   EXPECT_EQ(mouse.GetMouseSettings().polling_index, 0);
 }
 
@@ -299,11 +340,11 @@ TEST_F(ProfileDataTest, MouseStagesMergeByPosition) {
   testing::write_json(dir_ / "m.Json", R"({"Device":[{"DPIStages":{"StageActive":2,"StageDPIs":[
       {"StageActive":1,"StageXY":0,"StageDPIX":300,"StageDPIY":301,"StageColorR":1,
        "StageColorG":2,"StageColorB":3},{"StageDPIX":9}]}}]})");
-  mouse.LoadProfile(dir_ / "m.Json");
+  open_profile(mouse, dir_ / "m.Json");
   std::vector<DpiStage> three(3);
   three[2].dpi_x = 777;
-  mouse.SetDpiStages(three);           // three stages in memory (and now in the entry)
-  mouse.LoadProfile(dir_ / "m.Json");  // the file still holds two
+  mouse.SetDpiStages(three);             // three stages in memory (and now in the entry)
+  open_profile(mouse, dir_ / "m.Json");  // the file still holds two
   auto stages = mouse.GetDpiStages();
   ASSERT_EQ(stages.size(), 3u);
   EXPECT_EQ(stages[0].dpi_x, 300);
@@ -315,7 +356,7 @@ TEST_F(ProfileDataTest, MouseStagesMergeByPosition) {
 }
 
 TEST_F(ProfileDataTest, CustomColoursOfANewGroupAreCreatedAsZeros) {
-  profile_.LoadProfile(dir_ / "p.Json");
+  open_profile(profile_, dir_ / "p.Json");
   auto colours = profile_.GetCustomColours(2, 4);
   EXPECT_EQ(colours, std::vector<CustomColour>(4));
   ASSERT_TRUE(profile_.SaveProfile());
@@ -334,7 +375,7 @@ TEST_F(ProfileDataTest, CustomColoursOfANewGroupAreCreatedAsZeros) {
 }
 
 TEST_F(ProfileDataTest, KeyboardSettingsWords) {
-  profile_.LoadProfile(dir_ / "p.Json");
+  open_profile(profile_, dir_ / "p.Json");
   KeyboardSettings s{10, 3, 1, 2, 0, 1};
   profile_.SetKeyboardSettings(s);
   EXPECT_EQ(profile_.GetKeyboardSettings(), s);
@@ -348,7 +389,7 @@ TEST_F(ProfileDataTest, HeadsetPresetRows) {
       [{"value":0}],
       [{"value":1},{"value":2},{"value":3}],
       [{"value":-5},{"value":"x"}]]}]})");
-  hd.LoadProfile(dir_ / "hd.Json");
+  open_profile(hd, dir_ / "hd.Json");
   for (int type : {0, 1, 14, 200}) {
     auto gains = hd.GetPresetGains(type);
     ASSERT_EQ(gains.size(), 10u) << type;
@@ -375,7 +416,7 @@ TEST_F(ProfileDataTest, HeadsetPresetRows) {
 }
 
 TEST_F(ProfileDataTest, EffectStepsResolveOnlyPlainNamesInTheDeviceFolder) {
-  profile_.LoadProfile(dir_ / "p.Json");  // SelectItem 3
+  open_profile(profile_, dir_ / "p.Json");  // SelectItem 3
   testing::write_json(dir_ / "kavor_light.config", R"({"LightInfo":[[
       {"Guid":"a","LightName":"A"},{"Guid":"../escape","LightName":"B"},{"Guid":"/tmp/x"},
       {"Guid":"fx","LightName":"D"}]]})");
@@ -395,7 +436,7 @@ TEST_F(ProfileDataTest, EffectStepsResolveOnlyPlainNamesInTheDeviceFolder) {
   // Without a light list folder nothing is looked up in the working directory.
   CKeyboardProfiledata bare;
   bare.SetDefaultPath(dir_ / "default.Json");
-  bare.LoadProfile(dir_ / "p.Json");
+  open_profile(bare, dir_ / "p.Json");
   auto cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir_.path());  // "fx.light" is now in the working directory
   EXPECT_FALSE(bare.LoadLightList("kavor_light.config").isNull());
@@ -411,7 +452,7 @@ TEST_F(ProfileDataTest, EffectStepsResolveOnlyPlainNamesInTheDeviceFolder) {
 }
 
 TEST_F(ProfileDataTest, FailedSaveReportsFailureAndKeepsTheOldFile) {
-  profile_.LoadProfile(dir_ / "p.Json");
+  open_profile(profile_, dir_ / "p.Json");
   std::string before = testing::read_text(dir_ / "p.Json");
   LightEffectRecord r = profile_.GetLightInfo();
   r[5] = 1;
@@ -424,16 +465,16 @@ TEST_F(ProfileDataTest, FailedSaveReportsFailureAndKeepsTheOldFile) {
   // The next load still finds the user's profile, not the factory one.
   CKeyboardProfiledata again;
   again.SetDefaultPath(dir_ / "default.Json");
-  again.LoadProfile(dir_ / "p.Json");
+  open_profile(again, dir_ / "p.Json");
   EXPECT_EQ(again.GetLightInfo()[5], 9);
   EXPECT_TRUE(profile_.SaveProfile());  // the kept entry is written by the next save
-  again.LoadProfile(dir_ / "p.Json");
+  open_profile(again, dir_ / "p.Json");
   EXPECT_EQ(again.GetLightInfo()[5], 1);
 }
 
 TEST_F(ProfileDataTest, SecondaryDocumentEditsAnotherProfile) {
   testing::write_json(dir_ / "other.Json", R"({"Device":[{"KeyList":[{"Assignment":7340288}]}]})");
-  profile_.LoadProfile(dir_ / "p.Json");
+  open_profile(profile_, dir_ / "p.Json");
   profile_.LoadSecondary(dir_ / "other.Json");
   auto slots = profile_.GetSecondaryKeyList();
   ASSERT_EQ(slots.size(), 1u);
@@ -447,7 +488,7 @@ TEST_F(ProfileDataTest, SecondaryDocumentEditsAnotherProfile) {
 }
 
 TEST_F(ProfileDataTest, TheLightThreadNeverSeesHalfAnEdit) {
-  profile_.LoadProfile(dir_ / "p.Json");
+  open_profile(profile_, dir_ / "p.Json");
   std::atomic<bool> stop{false};
   std::atomic<int> torn{0};
   std::thread reader([&] {

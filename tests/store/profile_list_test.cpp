@@ -93,6 +93,56 @@ TEST_F(ProfileListTest, EntriesWithUnsafeIdentifiersAreDroppedAndTheFileIsKept) 
   EXPECT_TRUE(std::filesystem::exists(dir_ / "ProfileList.ini.broken"));
 }
 
+TEST_F(ProfileListTest, DamagedOrMissingListIsRebuiltFromTheDocuments) {
+  // Three profiles and their documents, then the list file is damaged in several ways.
+  const std::vector<std::string> names = {"Work", "Game", "Guest"};
+  WriteList(names);
+  const std::string good = testing::read_text(dir_ / "ProfileList.ini");
+  testing::write_json(dir_ / "stray.Json", R"({"Device":[]})");  // not a profile document
+  struct Case {
+    const char* what;
+    std::string content;  // empty: no file at all
+    bool kept;
+  };
+  const Case cases[] = {{"truncated", good.substr(0, good.size() / 2), true},
+                        {"not an object", "[\"Work\"]", true},
+                        {"empty list", R"({"profilelist":[],"profileselect":0})", true},
+                        {"missing", "", false}};
+  int copies = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_ / "ProfileList.ini");
+    if (!c.content.empty()) testing::write_text(dir_ / "ProfileList.ini", c.content);
+    CProfileList list = MakeList();
+    ASSERT_TRUE(list.Load());
+    EXPECT_EQ(list.Names(), names);
+    EXPECT_EQ(list.IdentifierAt(1), "id1");
+    EXPECT_EQ(list.SelectedIndex(), 0);
+    CProfileList reread = MakeList();
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(reread.Names(), names);
+    if (c.kept) {
+      std::string copy = copies == 0 ? "ProfileList.ini.broken"
+                                     : "ProfileList.ini.broken." + std::to_string(copies);
+      EXPECT_EQ(testing::read_text(dir_ / copy), c.content);
+      ++copies;
+    }
+  }
+  // No profile was added: the three documents, the default and the stray file.
+  int documents = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    documents += e.path().extension() == ".Json";
+  EXPECT_EQ(documents, 5);
+}
+
+TEST_F(ProfileListTest, RebuiltNamesStayUnique) {
+  WriteList({"Game", "game", "Solo"});
+  testing::write_text(dir_ / "ProfileList.ini", "{");
+  CProfileList list = MakeList();
+  ASSERT_TRUE(list.Load());
+  EXPECT_EQ(list.Names(), (std::vector<std::string>{"Game", "game(1)", "Solo"}));
+}
+
 TEST_F(ProfileListTest, AddUsesTheFirstFreeNumberIgnoringCase) {
   WriteList({"profile1", "PROFILE2"});
   CProfileList list = MakeList();

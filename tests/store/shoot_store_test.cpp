@@ -41,6 +41,9 @@ TEST_F(ShootStoreTest, NewFolderGetsTheFourDefaults) {
   for (int g : {0, 2, 3})
     EXPECT_EQ(testing::read_text(store.GunPath(g)), testing::read_text(store.DefaultGunPath(g)));
   EXPECT_EQ(store::read_json_file(store.GunPath(1))["mine"].asInt(), 1);  // valid: kept
+  // The damaged file was kept before the reset; files that were only missing leave no copy.
+  EXPECT_EQ(testing::read_text(dir_ / "user/ShootData_2.Shoot.broken"), "{ broken");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "user/ShootData_0.Shoot.broken"));
   EXPECT_EQ(CShootStore::FileName(3), "ShootData_3.Shoot");
 }
 

@@ -83,6 +83,14 @@ TEST(JsonFile, BrokenDocumentIsKeptBesideIt) {
   testing::write_text(dir / "p.Json", "{ hand edited");
   keep_broken_copy(dir / "p.Json");
   EXPECT_EQ(testing::read_text(dir / "p.Json.broken"), "{ hand edited");
+  // Later breakages are numbered; no copy overwrites an earlier one.
+  testing::write_text(dir / "p.Json", "{ second");
+  keep_broken_copy(dir / "p.Json");
+  testing::write_text(dir / "p.Json", "{ third");
+  keep_broken_copy(dir / "p.Json");
+  EXPECT_EQ(testing::read_text(dir / "p.Json.broken"), "{ hand edited");
+  EXPECT_EQ(testing::read_text(dir / "p.Json.broken.1"), "{ second");
+  EXPECT_EQ(testing::read_text(dir / "p.Json.broken.2"), "{ third");
 }
 
 TEST(JsonAccess, WrongTypesReadAsAbsent) {

@@ -16,6 +16,11 @@ expected=$(printf 'MS\tV0100\t-\t7 UpdateOkText\nZA42 ZUZOZURE\tV0100\tV0101\t1 
 check "$out" "$expected" "demo rows"
 grep -q '"updatelasttime"' "$work/data/AT42 ZOVA/updatetime.config" || { echo "FAIL: no updatetime.config"; fail=1; }
 
+# In the demo an outside address is never asked: the demo server answers instead.
+out=$(ZOVA_UPDATE_URL=http://192.0.2.1:9/api/ "$zova" --demo --check-updates 2>"$work/err"); rc=$?
+check "$rc" 0 "demo with an outside address: exit code"
+check "$out" "$expected" "demo with an outside address: rows"
+
 out=$(ZOVA_UPDATE_URL=http://127.0.0.1:1/api/ "$zova" --demo --check-updates 2>"$work/err"); rc=$?
 check "$rc" 1 "unreachable exit code"
 check "$(printf '%s\n' "$out" | wc -l)" 4 "unreachable rows"

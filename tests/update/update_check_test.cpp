@@ -16,8 +16,11 @@
 #include <thread>
 
 #include "platform/debug_sink.h"
+#include "platform/settings_store.h"
+#include "update/demo_update_service.h"
 #include "update/loopback_http_server.h"
 #include "update/update_checker.h"
+#include "update/update_options.h"
 #include "update/update_page.h"
 #include "update/update_targets.h"
 #include "update_test_util.h"
@@ -51,7 +54,9 @@ class UpdateFolders : public ::testing::Test {
   void SetUp() override {
     setenv("ZOVA_DATA_HOME", (dir_.path() / "data").c_str(), 1);
     setenv("ZOVA_CACHE_HOME", (dir_.path() / "cache").c_str(), 1);
+    setenv("ZOVA_CONFIG_HOME", (dir_.path() / "config").c_str(), 1);
     unsetenv("ZOVA_UPDATE_URL");
+    set_demo_update_server(false);
     for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(name);
   }
   test::TempDir dir_;
@@ -207,6 +212,68 @@ TEST_F(UpdateFolders, BaseAddressFromEnvironmentSettingOrDefault) {
   unsetenv("ZOVA_UPDATE_URL");
   EXPECT_EQ(update_check_url("http://h/api/"), "http://h/api/updates");
   EXPECT_EQ(update_check_url("http://h/api"), "http://h/api/updates");
+}
+
+TEST(UpdateServer, LoopbackAddresses) {
+  const std::pair<const char*, bool> cases[] = {{"http://127.0.0.1:8080/api/", true},
+                                                {"http://127.9.9.9/api/", true},
+                                                {"https://localhost/api/", true},
+                                                {"http://LOCALHOST:1/", true},
+                                                {"http://[::1]:8080/api/", true},
+                                                {"http://192.0.2.1/api/", false},
+                                                {"http://128.0.0.1/", false},
+                                                {"http://127.0.0.1.example.com/", false},
+                                                {"http://localhost.example.com/", false},
+                                                {"ftp://127.0.0.1/", false},
+                                                {"", false},
+                                                {"not a url", false}};
+  for (const auto& [url, loopback] : cases) EXPECT_EQ(is_loopback_url(url), loopback) << url;
+}
+
+TEST_F(UpdateFolders, OneChoiceOfServerForTheWindowAndTheCommandLine) {
+  // Normal runs: environment, then the user's setting, then the built-in address.
+  EXPECT_EQ(update_check_options().base_url, std::string(kDefaultUpdateBaseUrl));
+  EXPECT_FALSE(update_check_options().loopback_only);
+  ASSERT_TRUE(SettingsStore().write_text("UPDATE_URL", "http://192.0.2.1/api"));
+  EXPECT_EQ(update_check_options().base_url, "http://192.0.2.1/api/");
+  setenv("ZOVA_UPDATE_URL", "http://192.0.2.2/api/", 1);
+  EXPECT_EQ(update_check_options().base_url, "http://192.0.2.2/api/");
+
+  // The demo: a non-loopback address from anywhere gives way to the demo's loopback server.
+  set_demo_update_server(true);
+  UpdateCheckOptions demo = update_check_options();
+  EXPECT_TRUE(demo.loopback_only);
+  EXPECT_TRUE(is_loopback_url(demo.base_url)) << demo.base_url;
+  EXPECT_EQ(demo.base_url, demo_update_base_url());
+  setenv("ZOVA_UPDATE_URL", "http://127.0.0.1:9/api/", 1);
+  EXPECT_EQ(update_check_options().base_url, "http://127.0.0.1:9/api/");
+  set_demo_update_server(false);
+  unsetenv("ZOVA_UPDATE_URL");
+}
+
+TEST_F(UpdateFolders, LoopbackOnlyCheckNeverLeavesThisMachine) {
+  // A proxy on this machine that answers every request: an ordinary check of an outside address
+  // goes through it, a loopback-only one sends nothing at all.
+  LoopbackHttpServer proxy;
+  ASSERT_TRUE(proxy.start([](const HttpExchange&) {
+    return http_reply(200, "application/json", R"({"name":"X","version":"ffff"})");
+  }));
+  setenv("http_proxy", proxy.base_url().c_str(), 1);
+  auto check = [&](bool loopback_only) {
+    UpdatePageModel model(dir_.path() / "t.config", [] { return "2026-1-5"; });
+    std::atomic<bool> stop{false};
+    UpdateCheckOptions options;
+    options.base_url = "http://192.0.2.1:9/api/";
+    options.loopback_only = loopback_only;
+    options.prepare_client = [](WinHttpClient& client) { client.SetDesktopProxySource(nullptr); };
+    return run_update_check({keyboard_row(0x0102), application_row(102)}, options, stop,
+                            [&](const UpdateCheckEvent& event) { model.apply(event); });
+  };
+  EXPECT_EQ(check(false), 0);
+  EXPECT_EQ(proxy.exchanges().size(), 2u);
+  EXPECT_EQ(check(true), 2);
+  EXPECT_EQ(proxy.exchanges().size(), 2u);  // nothing more went out
+  unsetenv("http_proxy");
 }
 
 // A loopback update server answering per application key.
@@ -387,6 +454,34 @@ TEST_F(UpdateFolders, UnreadableRepliesAndMissingRepliesAreTreatedApart) {
   }
 }
 
+TEST_F(UpdateFolders, EmptyRepliesListTheRowsAsCurrentWithoutFailure) {
+  // A server that answers every check with an empty body (status 200 or 204) was reached: its
+  // rows keep their placeholders and the page reads "everything current".
+  for (int status : {200, 204}) {
+    SCOPED_TRACE(status);
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.start(
+        [status](const HttpExchange&) { return http_reply(status, "application/json", ""); }));
+    UpdatePageModel model(dir_.path() / "t.config", [] { return "2026-1-5"; });
+    model.init_last_check();
+    bool current = false;
+    const auto events =
+        run_check({keyboard_row(0x0102), application_row(102)}, server.base_url(), model, &current);
+    EXPECT_EQ(server.exchanges().size(), 2u);
+    ASSERT_EQ(events.back().kind, UpdateCheckEvent::Finished);
+    EXPECT_EQ(events.back().failures, 0);
+    EXPECT_TRUE(current);
+    EXPECT_EQ(model.status(), kPageCurrent);
+    ASSERT_EQ(model.rows().size(), 2u);
+    EXPECT_EQ(model.rows()[0].result.name, "ZA42 ZUZOZURE");
+    EXPECT_EQ(model.rows()[0].result.installed_text, "V0102");
+    for (const UpdateListRow& row : model.rows()) {
+      EXPECT_EQ(row.result.state, kRowStateCurrent);
+      EXPECT_TRUE(row.result.new_version_text.empty());
+    }
+  }
+}
+
 TEST_F(UpdateFolders, HostileServerNameStaysInsideTheDownloadFolder) {
   UpdateServer server(std::map<std::string, std::string>{
       {"KAVOR_1_RB40T02C_ZA42 ZUZOZURE_1", R"({"name":"../../../.bashrc","version":"0200"})"}});
@@ -407,8 +502,9 @@ TEST_F(UpdateFolders, LastCheckRecord) {
   UpdatePageModel fresh(config, [&] { return today; });
   fresh.init_last_check();
   EXPECT_EQ(fresh.last_check_date(), "2026-1-5");
+  // Styled like every stored document, ending in one line end after the writer's own.
   EXPECT_EQ(read_file(config),
-            "{\n   \"updatelasttime\" : {\n      \"value\" : \"2026-1-5\"\n   }\n}\n");
+            "{\n   \"updatelasttime\" : {\n      \"value\" : \"2026-1-5\"\n   }\n}\n\n");
 
   // Present: the stored date is kept; every row result writes today's date into the file.
   today = "2026-2-17";
@@ -425,6 +521,15 @@ TEST_F(UpdateFolders, LastCheckRecord) {
   again.apply(row);
   EXPECT_EQ(read_last_check_date(config), "2026-2-17");
   EXPECT_EQ(again.last_check_date(), "2026-1-5");
+
+  // Other keys of the document survive a write.
+  std::ofstream(config, std::ios::trunc)
+      << R"({"other":1,"updatelasttime":{"value":"2026-1-1","note":"kept"}})";
+  ASSERT_TRUE(write_last_check_date(config, "2026-3-3"));
+  const std::string written = read_file(config);
+  EXPECT_NE(written.find("\"other\" : 1"), std::string::npos) << written;
+  EXPECT_NE(written.find("\"note\" : \"kept\""), std::string::npos) << written;
+  EXPECT_EQ(read_last_check_date(config), "2026-3-3");
 
   // Broken or incomplete files read as missing.
   for (const char* text : {"not json", "[]", R"({"updatelasttime":5})",
@@ -524,10 +629,10 @@ TEST_F(UpdatePageFlow, TickingAndConfirming) {
   EXPECT_FALSE(model_.rows()[0].check_enabled);
   EXPECT_EQ(model_.rows()[1].result.state, kRowStateDownloadWait);
   EXPECT_FALSE(model_.rows()[1].check_enabled);
-  // Waiting rows do not keep the user from closing; they do keep the window from closing
-  // itself after a notice.
-  EXPECT_TRUE(model_.can_close_by_user());
-  EXPECT_FALSE(model_.can_close_after_notice());
+  // A confirmed row waiting for its download keeps the window open.
+  EXPECT_FALSE(model_.can_close());
+  model_.set_row_state(1, kRowStateCurrent);
+  EXPECT_TRUE(model_.can_close());
 }
 
 TEST_F(UpdatePageFlow, NoticesMoveTheRowBeingUpdated) {
@@ -535,11 +640,18 @@ TEST_F(UpdatePageFlow, NoticesMoveTheRowBeingUpdated) {
   model_.confirm();  // the application row waits in state 3
   ASSERT_EQ(model_.rows()[1].result.state, kRowStateDownloadWait);
 
+  // Progress alone does not move the waiting row; it only sets the label.
   EXPECT_FALSE(model_.notice(kNoticeProgress, 42));
-  EXPECT_EQ(model_.rows()[1].result.state, kRowStateDownloading);
-  EXPECT_TRUE(model_.rows()[1].progress_shown);
+  EXPECT_EQ(model_.rows()[1].result.state, kRowStateDownloadWait);
+  EXPECT_FALSE(model_.rows()[1].progress_shown);
   EXPECT_EQ(model_.rows()[1].progress_text, "42%");
-  EXPECT_FALSE(model_.can_close_by_user());
+  // Once the download runs, the progress shows (starting again from 0%).
+  model_.set_row_state(1, kRowStateDownloading);
+  EXPECT_TRUE(model_.rows()[1].progress_shown);
+  EXPECT_EQ(model_.rows()[1].progress_text, "0%");
+  EXPECT_FALSE(model_.notice(kNoticeProgress, 42));
+  EXPECT_EQ(model_.rows()[1].progress_text, "42%");
+  EXPECT_FALSE(model_.can_close());
   model_.notice(kNoticeProgress, 250);
   EXPECT_EQ(model_.rows()[1].progress_text, "100%");
 
@@ -586,6 +698,7 @@ TEST_F(UpdatePageFlow, LastUpdateDoneSetsCurrentStatus) {
 TEST_F(UpdatePageFlow, SettingTheSameStateChangesNothing) {
   model_.set_row_checked(0, true);
   model_.confirm();
+  model_.set_row_state(0, kRowStateDownloading);
   model_.notice(kNoticeProgress, 30);
   ASSERT_EQ(model_.rows()[0].progress_text, "30%");
   model_.set_row_state(0, kRowStateDownloading);

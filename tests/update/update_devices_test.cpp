@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "device/catalogue.h"
+#include "device/command_channel.h"
 #include "device/hid/hid_backend.h"
+#include "device/hid/hid_device.h"
 #include "sim/firmware_interface.h"
 #include "sim/sim_bus.h"
 
@@ -57,6 +60,57 @@ TEST_F(UpdateDevices, ReceiverWithoutLinkedDeviceGivesNoRow) {
 
   mouse.link->set_linked(true);
   EXPECT_EQ(fill_update_targets(present_devices_from_hid(), 102)[kUpdateRowMouse].present, 0x0100u);
+}
+
+// The path of the only interface on the bus.
+std::string only_path() {
+  CHidDevice list;
+  if (!list.enumerate()) return {};
+  const std::string* path = list.next_path();
+  return path ? *path : std::string();
+}
+
+TEST_F(UpdateDevices, DevicePagesGiveTheirRowsFromTheirOwnChannels) {
+  sim::SimDevice keyboard = sim::make_sim_keyboard();
+  ASSERT_TRUE(bus_->plug("keyboard-if1",
+                         std::make_shared<sim::SimCommandInterface>(
+                             sim::control_interface_layout(0x5055, 0x0102), keyboard.firmware)));
+  CCommandChannel wired;
+  ASSERT_TRUE(wired.wired_interface().open(only_path(), true, true, true, false));
+  wired.set_open(true);
+  PresentDevice page = present_device_of_page(kDeviceKeyboard, wired, true);
+  EXPECT_EQ(page.kind_row, kUpdateRowKeyboard);
+  EXPECT_EQ(page.version, 0x0102u);
+  EXPECT_TRUE(page.channel_open);
+  EXPECT_FALSE(page.via_receiver);
+  EXPECT_EQ(fill_update_targets({page}, 102)[kUpdateRowKeyboard].present, 0x0102u);
+  // A closed channel gives no row.
+  wired.set_open(false);
+  EXPECT_EQ(fill_update_targets({present_device_of_page(kDeviceKeyboard, wired, true)},
+                                102)[kUpdateRowKeyboard]
+                .present,
+            0u);
+  wired.close_all();
+  bus_->unplug("keyboard-if1");
+
+  // Through the receiver: linked exactly while the page's tab is shown; nothing is asked.
+  sim::SimDevice mouse = sim::make_sim_mouse();
+  ASSERT_TRUE(bus_->plug("mouse-receiver-if1",
+                         std::make_shared<sim::SimCommandInterface>(
+                             sim::control_interface_layout(0x221D, 0x0201), mouse.link)));
+  CCommandChannel receiver;
+  ASSERT_TRUE(receiver.receiver_interface().open(only_path(), true, true, true, false));
+  receiver.set_mode(2);
+  receiver.set_24g_mode(true);
+  receiver.set_open(true);
+  for (bool shown : {true, false}) {
+    SCOPED_TRACE(shown);
+    const PresentDevice device = present_device_of_page(kDeviceMouseReceiver, receiver, shown);
+    const std::vector<UpdateTarget> rows = fill_update_targets({device}, 102);
+    EXPECT_EQ(rows[kUpdateRowMouse].present, shown ? 0x0201u : 0u);
+    EXPECT_EQ(rows[kUpdateRowMouse].flag, shown ? -1 : 1);
+  }
+  receiver.close_all();
 }
 
 TEST_F(UpdateDevices, NothingPluggedGivesOnlyTheApplication) {

@@ -6,18 +6,16 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <cstdlib>
 
 #include "platform/debug_sink.h"
 #include "platform/display_dpi.h"
 #include "platform/paths.h"
-#include "platform/settings_store.h"
 #include "ui/builder.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
 #include "ui/resources.h"
 #include "ui/texts.h"
-#include "update/demo_update_service.h"
+#include "update/update_options.h"
 #include "widgets/circle_progress.h"
 
 namespace zova {
@@ -265,7 +263,10 @@ void CSetWnd::Notify(ui::TNotifyUI& msg) {
     set_visible(FindControl(QStringLiteral("update_tishi_layout")), false);
     resize(kSetWndWidth * GetDPI() / 96, kSetWndHeight * GetDPI() / 96);
   } else if (is("closebtn") || is("laterbtn")) {
+    if (!model_.can_close_by_user()) return;
+    user_closing_ = true;
     Close();
+    user_closing_ = false;
   } else if (is("minbtn")) {
     showMinimized();
   } else if (is("maxbtn")) {
@@ -287,8 +288,8 @@ std::intptr_t CSetWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
   handled = false;
   switch (msg.id) {
     case ui::kMsgClose:
-      if (!model_.can_close_by_user()) {
-        handled = true;  // an update is downloading or installing
+      if (!user_closing_ && !model_.can_close()) {
+        handled = true;  // a row waits for or runs its update
         return 0;
       }
       StopWorkers();
@@ -299,7 +300,10 @@ std::intptr_t CSetWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
       handled = true;
       return 0;
     case ui::kMsgDpiChanged:
-      SetWndDPI(static_cast<int>(msg.wParam));
+      // The new scale and the window's size at it, as the main window takes them.
+      SetWndDPI(static_cast<int>(msg.wParam & 0xFFFF));
+      resize(kSetWndWidth * GetDPI() / 96, kSetWndHeight * GetDPI() / 96);
+      update();
       handled = true;
       return 0;
     case kMsgUpdateNotice:
@@ -311,22 +315,12 @@ std::intptr_t CSetWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
   }
 }
 
-UpdateCheckOptions DefaultUpdateCheckOptions(bool demo) {
-  UpdateCheckOptions options;
-  const char* env = std::getenv("ZOVA_UPDATE_URL");
-  if (demo && !(env && *env)) options.base_url = demo_update_base_url();
-  if (options.base_url.empty()) {
-    options.base_url = update_base_url(SettingsStore().read_text("UPDATE_URL").value_or(""));
-  }
-  return options;
-}
-
 int OpenSetWnd(ui::WindowImplBase* main_window, const std::vector<PresentDevice>& devices,
-               int language_index, int dpi, bool beside_setbtn, UpdateCheckOptions options) {
+               int language_index, int dpi, bool beside_setbtn) {
   if (CSetWnd::Current()) return -1;
   std::vector<UpdateTarget> rows =
       present_targets(fill_update_targets(devices, installed_application_version()));
-  CSetWnd window(std::move(rows), language_index, main_window, std::move(options));
+  CSetWnd window(std::move(rows), language_index, main_window, update_check_options());
   if (!window.Create(main_window, QStringLiteral("set_wnd_title"))) return -1;
   window.setWindowFlag(Qt::Tool, true);
   window.SetWndDPI(dpi);

@@ -99,18 +99,15 @@ class CSetWnd : public ui::WindowImplBase {
   QLabel* status_image_ = nullptr;
   QLabel* status_text_ = nullptr;
   int ring_phase_ = 0;
+  bool user_closing_ = false;  // the close comes from the user's own close button
 };
 
-// The check's options for the program: the update server from ZOVA_UPDATE_URL, else the
-// "UPDATE_URL" setting, else the built-in https address; with `demo`, the demo's loopback server
-// unless ZOVA_UPDATE_URL is set.
-UpdateCheckOptions DefaultUpdateCheckOptions(bool demo);
-
 // Opens the settings window modally for the main window, as the "setbtn" button, the tray menu
-// and message 0xC15 do: rows from the present devices and this build's version, 630 x 500 at
-// `dpi`; near the main window's top right corner when `beside_setbtn`, else centred. Returns
-// the modal result, or -1 when a settings window is already open.
+// and message 0xC15 do: rows from the present devices and this build's version, checked against
+// the server update_check_options() names, 630 x 500 at `dpi`; near the main window's top right
+// corner when `beside_setbtn`, else centred. Returns the modal result, or -1 when a settings
+// window is already open.
 int OpenSetWnd(ui::WindowImplBase* main_window, const std::vector<PresentDevice>& devices,
-               int language_index, int dpi, bool beside_setbtn, UpdateCheckOptions options);
+               int language_index, int dpi, bool beside_setbtn);
 
 }  // namespace zova

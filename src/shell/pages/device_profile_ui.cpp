@@ -388,8 +388,8 @@ void CDeviceProfileUI::OnExport() {
       file_dialog_->GetSavePath(DialogParent(), QLatin1String(kProfileFilterName), suggested);
   if (!path || path->empty()) return;
   const ProfileOpResult r = Export(*path);
-  if (r.status == ProfileOpStatus::kIgnored || r.status == ProfileOpStatus::kWriteFailed) {
-    message_box_->Show(DialogParent(), QLatin1String(kMsgProfileWriteFailed), 0);
+  if (r.status == ProfileOpStatus::kDocumentMissing) {
+    message_box_->Show(DialogParent(), QLatin1String(kMsgProfileMissing), 0);
     return;
   }
   ShowResult(r);

@@ -51,6 +51,8 @@ class IProfileMessageBox;
 inline constexpr const char* kMsgProfileWriteFailed = "message_text_profile_write_failed";
 // The file chosen for an import is not a profile document.
 inline constexpr const char* kMsgProfileNotProfile = "message_text_profile_not_profile";
+// Export: the selected profile's document is missing or unreadable, so there is nothing to write.
+inline constexpr const char* kMsgProfileMissing = "message_text_profile_missing";
 // Delete refused: a device keeps at least one profile.
 inline constexpr const char* kMsgProfileLastOne = "message_text_profile_last";
 

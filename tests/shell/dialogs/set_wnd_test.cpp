@@ -18,11 +18,13 @@
 #include <map>
 
 #include "platform/debug_sink.h"
+#include "platform/settings_store.h"
 #include "ui/controls.h"
 #include "ui/resources.h"
 #include "ui/texts.h"
 #include "update/loopback_http_server.h"
 #include "update/update_test_util.h"
+#include "update/update_options.h"
 #include "widgets/register.h"
 
 namespace zova {
@@ -56,6 +58,9 @@ class SetWndTest : public ::testing::Test {
   void SetUp() override {
     setenv("ZOVA_DATA_HOME", (dir_.path() / "data").c_str(), 1);
     setenv("ZOVA_CACHE_HOME", (dir_.path() / "cache").c_str(), 1);
+    setenv("ZOVA_CONFIG_HOME", (dir_.path() / "config").c_str(), 1);
+    unsetenv("ZOVA_UPDATE_URL");
+    set_demo_update_server(false);
     const char* source = std::getenv("ZOVA_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
     setenv("ZOVA_PROGRAM_DIR", source, 1);  // DefaultData/Language.config
@@ -67,6 +72,10 @@ class SetWndTest : public ::testing::Test {
     widgets::RegisterControls();
     set_last_update_result(-1);
     ASSERT_TRUE(main_.Create(nullptr, QStringLiteral("main")));
+  }
+  void TearDown() override {
+    set_demo_update_server(false);
+    unsetenv("ZOVA_UPDATE_URL");
   }
 
   void StartServer(std::map<std::string, std::string> replies) {
@@ -188,19 +197,28 @@ TEST_F(SetWndTest, RowsInSeveralStatesThenConfirmAndNotices) {
   EXPECT_FALSE(app_box->isEnabled());
   EXPECT_FALSE(update->isEnabled());
 
-  // Progress of the keyboard's update arrives through the main window.
+  // Progress of the keyboard's update arrives through the main window: the label follows, the
+  // row keeps its state until the update itself moves it.
   window->SendMessage(kMsgUpdateNotice, kNoticeProgress, 37);
-  EXPECT_EQ(Text(window.get(), "update_status_text", 1), "Downloading");
-  EXPECT_TRUE(RowControl(window.get(), 1, "update_status_ing")->isVisible());
+  EXPECT_EQ(Text(window.get(), "update_status_text", 1), "Waiting for download");
+  EXPECT_FALSE(RowControl(window.get(), 1, "update_status_ing")->isVisible());
   EXPECT_EQ(Text(window.get(), "update_progress_value", 1), "37%");
   if (const char* shot = std::getenv("ZOVA_SCREENSHOT")) {
     window->grab().save(QString::fromLocal8Bit(shot));
   }
 
-  // While it downloads the window stays open.
+  // While a confirmed row waits, the window stays open.
   window->Close();
   QApplication::processEvents();
   EXPECT_TRUE(window->isVisible());
+
+  // The user's own close button still closes it: no download may ever start here.
+  auto* later = window->FindControl<QPushButton>(QStringLiteral("laterbtn"));
+  ASSERT_NE(later, nullptr);
+  QTest::mouseClick(later, Qt::LeftButton);
+  EXPECT_FALSE(window->isVisible());
+  window->ShowWindow();
+  QApplication::processEvents();
 
   // Done: the row becomes current and the window closes itself.
   window->SendMessage(kMsgUpdateNotice, kNoticeDone, 0);
@@ -259,8 +277,10 @@ TEST_F(SetWndTest, ClosingWhileTheCheckRunsAbandonsIt) {
   QTest::qWait(50);  // queued events for the destroyed window are dropped
 }
 
-TEST_F(SetWndTest, OpenedBesideTheSettingsButtonOnlyOnce) {
+TEST_F(SetWndTest, OpenedBesideTheSettingsButtonOnlyOnceAskingTheConfiguredServer) {
   StartServer({{"KAVOR_0_ALL_Gaming device_1", R"({"name":"AP","version":"102"})"}});
+  // The update server named in the user's settings is the one asked.
+  ASSERT_TRUE(SettingsStore().write_text("UPDATE_URL", server_.base_url()));
   main_.setGeometry(100, 80, 1000, 700);
   main_.ShowWindow();
   QRect placed;
@@ -272,20 +292,49 @@ TEST_F(SetWndTest, OpenedBesideTheSettingsButtonOnlyOnce) {
     placed = open->frameGeometry();
     EXPECT_EQ(open->size(), QSize(630, 500));
     // A second request while it is open does nothing.
-    second_open = OpenSetWnd(&main_, {}, 0, 96, false, UpdateCheckOptions{server_.base_url(), {}});
+    second_open = OpenSetWnd(&main_, {}, 0, 96, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return open->model().check_finished(); }, 20000));
     listed = open->model().rows().size();
     open->Close(7);
   });
   const std::vector<PresentDevice> devices = {{kUpdateRowKeyboard, 0x0102, true, false, false}};
-  const int result =
-      OpenSetWnd(&main_, devices, 1, 96, true, UpdateCheckOptions{server_.base_url(), {}});
+  const int result = OpenSetWnd(&main_, devices, 1, 96, true);
   EXPECT_EQ(result, 7);
   EXPECT_EQ(second_open, -1);
   EXPECT_EQ(listed, 2u);  // the keyboard and the application
+  const std::vector<HttpExchange> seen = server_.exchanges();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].target, "/api/updates");
+  EXPECT_EQ(seen[0].body.substr(0, 41), "app_key=KAVOR_1_RB40T02C_ZA42 ZUZOZURE_1&");
   EXPECT_EQ(placed.right(), main_.frameGeometry().right() - 30);
   EXPECT_EQ(placed.top(), main_.frameGeometry().top() + 60);
   EXPECT_EQ(CSetWnd::Current(), nullptr);
+}
+
+TEST_F(SetWndTest, DemoAsksOnlyTheLoopbackDemoServer) {
+  // Neither the settings nor the environment can send the demo's requests off this machine: the
+  // rows are answered by the demo's own server (a request to 192.0.2.1 would never be answered).
+  ASSERT_TRUE(SettingsStore().write_text("UPDATE_URL", "http://192.0.2.1:9/api/"));
+  setenv("ZOVA_UPDATE_URL", "http://192.0.2.1:9/api/", 1);
+  set_demo_update_server(true);
+  const UpdateCheckOptions options = update_check_options();
+  EXPECT_TRUE(is_loopback_url(options.base_url)) << options.base_url;
+  EXPECT_TRUE(options.loopback_only);
+
+  UpdatePageModel seen(dir_.path() / "seen.config");
+  QTimer::singleShot(0, [&] {
+    CSetWnd* open = CSetWnd::Current();
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open->model().check_finished(); }, 20000));
+    seen = open->model();
+    open->Close(1);
+  });
+  const std::vector<PresentDevice> devices = {{kUpdateRowKeyboard, 0x0102, true, false, false}};
+  EXPECT_EQ(OpenSetWnd(&main_, devices, 1, 96, false), 1);
+  ASSERT_EQ(seen.rows().size(), 2u);
+  EXPECT_EQ(seen.failures(), 0);
+  EXPECT_EQ(seen.rows()[0].result.name, "ZA42 ZUZOZURE");
+  EXPECT_EQ(seen.rows()[0].result.new_version_text, "V0103");  // the demo offers one above
 }
 
 TEST_F(SetWndTest, DpiOutsideTheListFallsBackTo96) {
@@ -298,6 +347,12 @@ TEST_F(SetWndTest, DpiOutsideTheListFallsBackTo96) {
   EXPECT_EQ(window->GetDPI(), 96);
   ASSERT_FALSE(debug_lines().empty());
   EXPECT_EQ(debug_lines().back(), "SET_WND DPI SET ERROR");
+  // A change of display scale takes the new scale and the window's size at it.
+  window->SendMessage(ui::kMsgDpiChanged, 144);
+  EXPECT_EQ(window->GetDPI(), 144);
+  EXPECT_EQ(window->size(), QSize(945, 750));
+  window->SendMessage(ui::kMsgDpiChanged, 100);
+  EXPECT_EQ(window->size(), QSize(630, 500));
   window->Close();
 }
 

@@ -434,6 +434,13 @@ TEST_F(ProfileUiTest, ExportWritesTheSelectedProfileToTheChosenFile) {
   files_->save_path = fs::path(dir_.path().toStdString()) / "missing" / "folder" / "x.json";
   Click("device_export_btn");
   EXPECT_EQ(box_->Keys(), std::vector<std::string>{kMsgProfileWriteFailed});
+  // A profile whose document is gone says so (it is no disk problem) and writes nothing.
+  fs::remove(Doc(1));
+  const fs::path none = fs::path(dir_.path().toStdString()) / "none.json";
+  files_->save_path = none;
+  Click("device_export_btn");
+  EXPECT_EQ(box_->Keys(), (std::vector<std::string>{kMsgProfileWriteFailed, kMsgProfileMissing}));
+  EXPECT_FALSE(fs::exists(none));
   EXPECT_TRUE(changes_.empty());
 }
 
