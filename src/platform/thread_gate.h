@@ -10,6 +10,7 @@
 // Passes may run at the same time. A thread must not open a second pass on a gate it is already
 // in, nor close a gate from inside a pass (both can wait for ever).
 
+#include <mutex>
 #include <shared_mutex>
 
 namespace zova {
