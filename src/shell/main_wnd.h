@@ -22,6 +22,7 @@
 
 #include "device/catalogue.h"
 #include "platform/local_message.h"
+#include "platform/thread_gate.h"
 #include "platform/worker.h"
 #include "shell/discovery/device_table.h"
 #include "shell/main_wnd_routing.h"
@@ -126,7 +127,8 @@ class CMainWnd : public ui::WindowImplBase {
   void set_host_light_control(bool on);
   // Workers: starts `body` in a free slot; false when the slot is taken or out of range.
   bool start_worker(int slot, Worker::Body body);
-  // Stops every worker (at most kWorkerStopTimeout each), with the debug lines.
+  // Stops every worker (at most kWorkerStopTimeout each), with the debug lines, then closes the
+  // discovery thread's gate for good (the window is going).
   void stop_workers();
 
  private:
@@ -155,7 +157,11 @@ class CMainWnd : public ui::WindowImplBase {
   CDeviceOptionUI* tab_for_row(int row) const;
   CVornixUSBDevice* device_for_row(int row) const;
 
-  DeviceTable table_;
+  // Shared with the discovery thread, which may outlive the window by one pass; it calls the
+  // window only through the gate, which stop_workers() closes.
+  std::shared_ptr<DeviceTable> shared_table_ = std::make_shared<DeviceTable>();
+  DeviceTable& table_ = *shared_table_;
+  std::shared_ptr<ThreadGate> discovery_gate_ = std::make_shared<ThreadGate>();
   std::unique_ptr<MainWndRouting> routing_;
   PageRouteHandlers page_handlers_;
   std::array<std::vector<CVornixUSBDevice*>, kDeviceKindRows> devices_;
