@@ -41,6 +41,9 @@ function(zova_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${ZOVA_WARNINGS})
+  # The test data folder (tests/fixtures/fixtures.h), part of the repository.
+  target_compile_definitions(${name} PRIVATE
+    ZOVA_TEST_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Threads::Threads)
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
@@ -51,9 +54,7 @@ function(zova_test name)
     set(ARG_TIMEOUT 300)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-  set(env "ZOVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-          "ZOVA_FIXTURES_DIR=${PROJECT_SOURCE_DIR}/../shared/fixtures"
-          "QT_QPA_PLATFORM=offscreen" ${ARG_ENV})
+  set(env "ZOVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "QT_QPA_PLATFORM=offscreen" ${ARG_ENV})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
   # The Qt-free tests of the device and simulation code form the thread-sanitizer stage
   # (label "threads", built alone by the target zova_thread_tests). A test that runs one of our

@@ -159,8 +159,12 @@ uint16_t kind_of_type(uint16_t type) {
     case kDeviceHeadset:
       return kDeviceHeadset;
     default:
-      return 0;
+      return kDeviceNone;
   }
+}
+
+bool is_receiver_type(uint16_t type) {
+  return type == kDeviceKeyboardReceiver || type == kDeviceMouseReceiver;
 }
 
 const char* device_type_description(uint16_t type) {

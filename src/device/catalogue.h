@@ -11,8 +11,10 @@
 
 namespace zova {
 
-// Device types: the codes of the HID catalogue, the kind table and the device objects.
+// Device types: the codes of the HID catalogue, the kind table and the device objects. A device
+// object's kind is one of 1, 2, 3 and 7 (kind_of_type), or kDeviceNone for the bare base object.
 enum DeviceType : uint16_t {
+  kDeviceNone = 0,
   kDeviceKeyboard = 1,
   kDeviceMouse = 2,
   kDeviceMousePad = 3,
@@ -116,6 +118,8 @@ void release_row(std::vector<HidCatalogueRecord>& table, int row);
 // Types 1 and 9 are keyboards, 2 and 6 mice, 3 the mouse pad, 7 the headset: the device kind
 // (1, 2, 3 or 7) that owns a type, 0 for an unknown type.
 uint16_t kind_of_type(uint16_t type);
+// Types 9 and 6: the keyboard or mouse reached through its 2.4G receiver.
+bool is_receiver_type(uint16_t type);
 // "keyboard", "keyboard (2.4G receiver)", "mouse", ... for listings; "unknown" otherwise.
 const char* device_type_description(uint16_t type);
 

@@ -16,10 +16,6 @@ constexpr auto kPassWait = std::chrono::milliseconds(1);
 constexpr auto kClosedIdle = std::chrono::milliseconds(100);
 constexpr auto kFailedFramePause = std::chrono::milliseconds(200);
 
-bool is_receiver_type(int type) {
-  return type == kTypeKeyboardReceiver || type == kTypeMouseReceiver;
-}
-
 }  // namespace
 
 CVornixUSBDevice::CVornixUSBDevice() : gate_(std::make_shared<ThreadGate>()) {
@@ -34,10 +30,10 @@ CVornixUSBDevice::~CVornixUSBDevice() {
 
 void CVornixUSBDevice::set_catalogue_identity(int type, int role) {
   role_.store(role);
-  if (type == kTypeKeyboardReceiver) {
-    kind_.store(kKindKeyboard);
-  } else if (type == kTypeMouseReceiver) {
-    kind_.store(kKindMouse);
+  if (type == kDeviceKeyboardReceiver) {
+    kind_.store(kDeviceKeyboard);
+  } else if (type == kDeviceMouseReceiver) {
+    kind_.store(kDeviceMouse);
   } else {
     kind_.store(type);
   }
@@ -70,7 +66,7 @@ void CVornixUSBDevice::set_window_hidden(bool hidden) {
 
 void CVornixUSBDevice::set_host_light_control(bool on) {
   host_light_control_.store(on);
-  if (on && kind() == kKindKeyboard && !device_name_.empty()) channel_.StartHostLighting();
+  if (on && kind() == kDeviceKeyboard && !device_name_.empty()) channel_.StartHostLighting();
 }
 
 void CVornixUSBDevice::SetLightInfo(const LightEffectRecord& record) {
@@ -152,7 +148,7 @@ void CVornixUSBDevice::switch_view(int view) {
       set_function(2);
       break;
     case 4:
-      if (kind() == kKindKeyboard || kind() == kKindMouse) {
+      if (kind() == kDeviceKeyboard || kind() == kDeviceMouse) {
         set_function(3);
       } else {
         set_key_function(2);
@@ -184,8 +180,8 @@ void CVornixUSBDevice::publish_light_frame() {
     for (int i = 0; i < leds && i < static_cast<int>(light_buttons_.size()); ++i) {
       const int id = light_buttons_[static_cast<size_t>(i)];
       if (id < 0 || !page->button_preview_visible(id)) continue;
-      const uint32_t e = get_frame_entry(i);
-      page->set_button_colour(id, e & 0xFF, (e >> 8) & 0xFF, (e >> 16) & 0xFF, e >> 24);
+      const FrameEntry e = unpack_frame_entry(get_frame_entry(i));
+      page->set_button_colour(id, e.red, e.green, e.blue, e.level);
     }
   }
   if (light_record()[light_record::kMode] != kHostLightMode) return;
@@ -193,11 +189,10 @@ void CVornixUSBDevice::publish_light_frame() {
   // more than its 512 bytes go out, whatever the counts say.
   std::array<uint8_t, kFrameBufferSize> buffer{};
   for (int i = 0; i < leds; ++i) {
-    const uint32_t e = get_frame_entry(i);
-    const uint32_t level = e >> 24;
-    buffer[3 * i] = static_cast<uint8_t>(((e & 0xFF) * level) >> 8);
-    buffer[3 * i + 1] = static_cast<uint8_t>((((e >> 8) & 0xFF) * level) >> 8);
-    buffer[3 * i + 2] = static_cast<uint8_t>((((e >> 16) & 0xFF) * level) >> 8);
+    const FrameEntry e = unpack_frame_entry(get_frame_entry(i));
+    buffer[3 * i] = static_cast<uint8_t>((e.red * e.level) >> 8);
+    buffer[3 * i + 1] = static_cast<uint8_t>((e.green * e.level) >> 8);
+    buffer[3 * i + 2] = static_cast<uint8_t>((e.blue * e.level) >> 8);
   }
   size_t count = channel_.is_24g_mode() ? static_cast<size_t>(leds) * 3
                                         : static_cast<size_t>(device_info_[5]) * 3;
@@ -210,19 +205,19 @@ void CVornixUSBDevice::publish_light_frame() {
 // ------------------------------------------------------------------ threads
 
 const char* CVornixUSBDevice::light_exit_line() const {
-  return kind() == kKindKeyboard ? "KB灯光线程设定退出" : "MS灯光线程设定退出";
+  return kind() == kDeviceKeyboard ? "KB灯光线程设定退出" : "MS灯光线程设定退出";
 }
 
 const char* CVornixUSBDevice::reader_exit_line() const {
   const int k = kind();
-  return k == kKindKeyboard || k == kKindMouse ? "MS 设备同步线程设定退出"
-                                               : "MS设备同步线程设定退出";
+  return k == kDeviceKeyboard || k == kDeviceMouse ? "MS 设备同步线程设定退出"
+                                                   : "MS设备同步线程设定退出";
 }
 
 std::chrono::milliseconds CVornixUSBDevice::reader_stop_timeout() const {
   const int k = kind();
-  return k == kKindKeyboard || k == kKindMouse ? std::chrono::milliseconds(500)
-                                               : std::chrono::milliseconds(1000);
+  return k == kDeviceKeyboard || k == kDeviceMouse ? std::chrono::milliseconds(500)
+                                                   : std::chrono::milliseconds(1000);
 }
 
 void CVornixUSBDevice::stop_worker(Worker& worker, std::chrono::milliseconds timeout) {
@@ -264,7 +259,7 @@ bool CVornixUSBDevice::reader_running(bool receiver) const {
 }
 
 bool CVornixUSBDevice::open_notification_interface(int type, const std::string& path) {
-  const bool receiver = is_receiver_type(type);
+  const bool receiver = is_receiver_type(static_cast<uint16_t>(type));
   auto is_open = [&] { return receiver ? notify_.is_24g_mode() : notify_.is_open(); };
   auto set_open = [&](bool open) {
     if (receiver) {
@@ -273,7 +268,7 @@ bool CVornixUSBDevice::open_notification_interface(int type, const std::string& 
       notify_.set_open(open);
     }
   };
-  if ((kind() == kKindMousePad || kind() == kKindHeadset) && is_open()) return true;
+  if ((kind() == kDeviceMousePad || kind() == kDeviceHeadset) && is_open()) return true;
   if (reader_running(receiver)) close_notification_interface(type);
 
   CHidDevice& device = receiver ? notify_.receiver_interface() : notify_.wired_interface();
@@ -332,8 +327,8 @@ void CVornixUSBDevice::reader_pass(bool receiver, const ManualResetEvent& stop) 
 void CVornixUSBDevice::dispatch_notification(int code, bool receiver) {
   last_notification_.store(code);
   const int k = kind();
-  const bool keyboard = k == kKindKeyboard;
-  const bool mouse = k == kKindMouse;
+  const bool keyboard = k == kDeviceKeyboard;
+  const bool mouse = k == kDeviceMouse;
   const int sync_delay = keyboard || mouse ? 50 : 500;
   if (code == 0x401 || (code == 0x402 && (keyboard || mouse))) {
     debug_line("接收到自动添加设备的同步信息要求");
@@ -361,7 +356,7 @@ void CVornixUSBDevice::request_sync(int delay_ms) {
 }
 
 void CVornixUSBDevice::close_notification_interface(int type) {
-  const bool receiver = is_receiver_type(type);
+  const bool receiver = is_receiver_type(static_cast<uint16_t>(type));
   CHidDevice& device = receiver ? notify_.receiver_interface() : notify_.wired_interface();
   std::mutex& lock = receiver ? notify_.spare_lock() : notify_.io_lock();
   // The reader waits without time-out: tell it to stop, wake its read, then join it, and only
@@ -383,8 +378,8 @@ void CVornixUSBDevice::close_notification_interface(int type) {
 
 void CVornixUSBDevice::stop_threads() {
   stop_light_thread();
-  close_notification_interface(kKindBase);
-  close_notification_interface(kTypeKeyboardReceiver);
+  close_notification_interface(kDeviceNone);
+  close_notification_interface(kDeviceKeyboardReceiver);
   gate_->close();
 }
 

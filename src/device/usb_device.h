@@ -25,29 +25,9 @@
 #include "device/device_page.h"
 #include "platform/thread_gate.h"
 #include "platform/worker.h"
+#include "records/device_records.h"
 
 namespace zova {
-
-// One key slot of the key assignment (current and default key action); defined with the key
-// assignment code.
-struct KeySlot;
-
-// The light effect record: mode index, brightness 0..4, speed 0..4, direction, multi-colour flag,
-// R, G, B, (8..10 unused), preset colour, custom group, (13 unused).
-using LightEffectRecord = std::array<uint8_t, 14>;
-namespace light_record {
-inline constexpr size_t kMode = 0, kBrightness = 1, kSpeed = 2, kDirection = 3, kMultiColour = 4,
-                        kRed = 5, kGreen = 6, kBlue = 7, kPresetColour = 11, kCustomGroup = 12;
-}
-
-// Device kinds of the objects (and the types of the catalogue rows that reach them).
-inline constexpr int kKindBase = 0;
-inline constexpr int kKindKeyboard = 1;
-inline constexpr int kKindMouse = 2;
-inline constexpr int kKindMousePad = 3;
-inline constexpr int kKindHeadset = 7;
-inline constexpr int kTypeKeyboardReceiver = 9;
-inline constexpr int kTypeMouseReceiver = 6;
 
 // The host-driven light mode whose frames the base streams to the device.
 inline constexpr uint8_t kHostLightMode = 11;
@@ -78,7 +58,8 @@ class CVornixUSBDevice {
   virtual void off_step() {}
   // Preview on the light buttons and, in the host-driven mode, the frame to the device.
   virtual void publish_light_frame();
-  virtual void set_frame_entry(int index, uint32_t packed);  // R | G<<8 | B<<16 | level<<24
+  // Entries are packed with pack_frame_entry (records/device_records.h).
+  virtual void set_frame_entry(int index, uint32_t packed);
   virtual uint32_t get_frame_entry(int index) const;
   virtual void device_opened() {}
   virtual void resynchronise() {}
@@ -112,8 +93,8 @@ class CVornixUSBDevice {
   virtual void set_model_index(int index) { model_index_ = index; }
   virtual int get_model_index() const { return model_index_; }
   virtual void SetLightInfo(const LightEffectRecord& record);
-  virtual void set_audio_light_record(const std::array<int, 3>& record) { audio_light_ = record; }
-  virtual std::array<int, 3> get_audio_light_record() const { return audio_light_; }
+  virtual void set_audio_light_record(const AudioLightRecord& record) { audio_light_ = record; }
+  virtual AudioLightRecord get_audio_light_record() const { return audio_light_; }
   virtual void select_key(int key_index) { selected_key_ = key_index; }
   virtual void select_key2(int key_index) { selected_key2_ = key_index; }
   virtual void audio_spectrum_input(const std::vector<float>& /*bands*/) {}
@@ -230,7 +211,7 @@ class CVornixUSBDevice {
   std::string profile_id_;
   std::string light_list_name_;
   std::string kind_name_;
-  std::atomic<int> kind_{kKindBase};
+  std::atomic<int> kind_{kDeviceNone};
   std::atomic<int> role_{0};
   int key_count_ = 0;
   std::atomic<int> led_count_{0};
@@ -252,7 +233,7 @@ class CVornixUSBDevice {
   std::atomic<bool> window_hidden_{false};
   int model_index_ = 0;
   HidCatalogueRecord catalogue_record_;
-  std::array<int, 3> audio_light_{};
+  AudioLightRecord audio_light_{};
   std::atomic<int> last_notification_{0};
   mutable std::mutex light_record_mutex_;
   LightEffectRecord light_record_{};

@@ -43,10 +43,10 @@ int DevicePageKind(const QString& element_name) {
   static const struct {
     const char* name;
     int kind;
-  } kPages[] = {{"VornixKeyboardDevice", kKindKeyboard},
-                {"VornixMouseDevice", kKindMouse},
-                {"VornixMousePadDevice", kKindMousePad},
-                {"VornixRI6533Device", kKindHeadset}};
+  } kPages[] = {{"VornixKeyboardDevice", kDeviceKeyboard},
+                {"VornixMouseDevice", kDeviceMouse},
+                {"VornixMousePadDevice", kDeviceMousePad},
+                {"VornixRI6533Device", kDeviceHeadset}};
   for (const auto& page : kPages) {
     if (element_name.compare(QLatin1String(page.name), Qt::CaseInsensitive) == 0) return page.kind;
   }
@@ -101,7 +101,7 @@ bool CDevicePageUI::select_panel_buttons(std::vector<Button>& buttons) {
 
 void CDevicePageUI::set_button_colour(int id, uint8_t r, uint8_t g, uint8_t b, uint8_t level) {
   if (id < 0 || static_cast<size_t>(id) >= buttons_.size() || !buttons_[id]) return;
-  buttons_[id]->SetLightPreview(widgets::PackFrameColor(r, g, b), level, true);
+  buttons_[id]->SetLightPreview(widgets::PackKeyLightColor(r, g, b), level, true);
 }
 
 bool CDevicePageUI::button_preview_visible(int id) const {

@@ -41,14 +41,11 @@ bool is_name(const QWidget* control, const char* name) {
   return control && control->objectName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
-bool is_keyboard_type(int type) {
-  return type == kDeviceKeyboard || type == kDeviceKeyboardReceiver;
+bool is_keyboard_type(uint16_t type) {
+  return kind_of_type(type) == kDeviceKeyboard;
 }
-bool is_mouse_type(int type) {
-  return type == kDeviceMouse || type == kDeviceMouseReceiver;
-}
-bool is_receiver_type(int type) {
-  return type == kDeviceKeyboardReceiver || type == kDeviceMouseReceiver;
+bool is_mouse_type(uint16_t type) {
+  return kind_of_type(type) == kDeviceMouse;
 }
 
 const char* added_line(int type) {
@@ -653,8 +650,8 @@ void CMainWnd::on_tab_selected(CDeviceOptionUI* tab) {
     if (other != tab) other->set_selected(false);
   }
   CVornixUSBDevice* device = tab->device();
-  if (device && device->kind() == kKindKeyboard) selected_keyboard_ = device;
-  if (device && device->kind() == kKindMouse) selected_mouse_ = device;
+  if (device && device->kind() == kDeviceKeyboard) selected_keyboard_ = device;
+  if (device && device->kind() == kDeviceMouse) selected_mouse_ = device;
   ui::SelectItem(device_switch_, tab->switch_index(), false);
   if (power_switch_) {
     power_switch_->setVisible(tab->power_index() >= 0);
@@ -723,7 +720,7 @@ void CMainWnd::refresh_overlay() {
     CDeviceOptionUI* tab = tabs_[static_cast<size_t>(selected_tab_)];
     CVornixUSBDevice* device = tab->device();
     show = !tab->shown() || !device || !device->command_channel().is_open();
-    if (!show && device->kind() == kKindKeyboard) {
+    if (!show && device->kind() == kDeviceKeyboard) {
       const uint8_t first_use = device->device_info()[7];
       show = first_use != 0 && first_use != 1;
     }

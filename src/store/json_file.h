@@ -2,15 +2,13 @@
 // Reading and writing the JSON documents of the user and default data folders.
 //
 // Every document is read whole and parsed with jsoncpp; a missing, unreadable, oversized or
-// unparsable file reads as a null value. Every write goes to a temporary file in the target's
-// folder that is flushed and then renamed over the target, so a failed or interrupted write
-// leaves the previous file as it was.
+// unparsable file reads as a null value. Every write is atomic (platform/atomic_file.h), so a
+// failed or interrupted write leaves the previous file as it was.
 
 #include <json/json.h>
 
 #include <cstddef>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,11 +30,7 @@ Json::Value read_json_file(const std::filesystem::path& path);
 // The styled form of a document as stored on disk: three-space indentation and one line end.
 std::string styled_text(const Json::Value& value);
 
-// Writes bytes to path through a temporary file in the same folder and a rename.
-// Returns false (and leaves any old file untouched) when any step fails.
-bool write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
-
-// write_file_atomic(path, styled_text(value)).
+// write_file_atomic (platform/atomic_file.h) of styled_text(value).
 bool write_json_file(const std::filesystem::path& path, const Json::Value& value);
 
 // Copies a file byte for byte (atomically at the destination). False when the source cannot be
@@ -46,11 +40,5 @@ bool copy_file_atomic(const std::filesystem::path& from, const std::filesystem::
 // Keeps a copy of a file that is about to be replaced because it could not be used, as
 // "<name>.broken" beside it, so a hand-edited or damaged document is never simply lost.
 void keep_broken_copy(const std::filesystem::path& path);
-
-// Test seam: called after the temporary file is complete and before it is renamed over the
-// target. Returning false abandons the write as if the process had stopped at that point
-// (the temporary file is removed). Pass an empty function to restore normal behaviour.
-using BeforeRenameHook = std::function<bool(const std::filesystem::path& target)>;
-void set_before_rename_hook_for_testing(BeforeRenameHook hook);
 
 }  // namespace zova::store

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "platform/atomic_file.h"
 #include "store/json_access.h"
 #include "store/json_file.h"
 #include "store/names.h"

@@ -5,6 +5,7 @@
 #include "store/json_access.h"
 #include "store/json_file.h"
 #include "store/names.h"
+#include "store/record_fields.h"
 
 namespace zova {
 namespace fs = std::filesystem;
@@ -13,6 +14,144 @@ using namespace zova::store;
 namespace {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
+using LightFields = Field<LightEffectRecord>;
+
+// ---- sections and their field tables (one per record; each drives reading and writing) -----
+
+// The profile document: {"Device": [<device entry>, ...]}.
+constexpr const char* kDevice = "Device";
+
+constexpr const char* kLightInfo = "LightInfo";
+constexpr LightFields kLightInfoFields[] = {
+    at<&LightEffectRecord::bytes, light_record::kMode>("SelectItem"),
+    at<&LightEffectRecord::bytes, light_record::kBrightness>("Light"),
+    at<&LightEffectRecord::bytes, light_record::kSpeed>("Speed"),
+    at<&LightEffectRecord::bytes, light_record::kDirection>("Fx"),
+    at<&LightEffectRecord::bytes, light_record::kMultiColour>("MultiColor", FieldForm::kFlag),
+    at<&LightEffectRecord::bytes, light_record::kRed>("Red"),
+    at<&LightEffectRecord::bytes, light_record::kGreen>("Green"),
+    at<&LightEffectRecord::bytes, light_record::kBlue>("Blue"),
+    at<&LightEffectRecord::bytes, light_record::kPresetColour>("ZZCCLedMode"),
+    at<&LightEffectRecord::bytes, light_record::kCustomGroup>("CustomGroup"),
+    at<&LightEffectRecord::bytes, light_record::kOldMode>("OldLedmode"),
+};
+
+constexpr const char* kAudioLightInfo = "AudioLightInfo";
+constexpr Field<AudioLightRecord> kAudioLightFields[] = {
+    at<&AudioLightRecord::bytes, audio_light::kMode>("AudioMode"),
+    at<&AudioLightRecord::bytes, audio_light::kBackgroundRed>("BkColorR"),
+    at<&AudioLightRecord::bytes, audio_light::kBackgroundGreen>("BkColorG"),
+    at<&AudioLightRecord::bytes, audio_light::kBackgroundBlue>("BkColorB"),
+    at<&AudioLightRecord::bytes, audio_light::kForegroundRed>("FgColorR"),
+    at<&AudioLightRecord::bytes, audio_light::kForegroundGreen>("FgColorG"),
+    at<&AudioLightRecord::bytes, audio_light::kForegroundBlue>("FgColorB"),
+    at<&AudioLightRecord::bytes, audio_light::kMultiColour>("7ColorFlags", FieldForm::kFlag),
+    at<&AudioLightRecord::bytes, audio_light::kColourSelect>("ColorTypeFlags", FieldForm::kFlag),
+};
+
+// "LightList": one light effect record per LED (read only).
+constexpr const char* kLightList = "LightList";
+constexpr LightFields kLedFields[] = {
+    at<&LightEffectRecord::bytes, light_record::kMode>("LEDREGMode"),
+    at<&LightEffectRecord::bytes, light_record::kBrightness>("LEDBrightness"),
+    at<&LightEffectRecord::bytes, light_record::kSpeed>("LEDSpeed"),
+    at<&LightEffectRecord::bytes, light_record::kDirection>("LEDDirection", FieldForm::kFlag),
+    at<&LightEffectRecord::bytes, light_record::kMultiColour>("LEDMultiColor", FieldForm::kFlag),
+    at<&LightEffectRecord::bytes, light_record::kRed>("red"),
+    at<&LightEffectRecord::bytes, light_record::kGreen>("green"),
+    at<&LightEffectRecord::bytes, light_record::kBlue>("blue"),
+};
+
+// The light list document and the steps of a ".light" file (read only). A step's light bytes
+// use the record's positions; its direction and multi-colour bytes are read as plain numbers.
+constexpr const char* kLightListEntries = "LightInfo";
+constexpr const char* kLightGuid = "Guid";
+constexpr const char* kLightName = "LightName";
+constexpr const char* kEffectList = "LEDEffectList";
+constexpr Field<LightEffectStep> kStepFields[] = {
+    at<&LightEffectStep::bytes, light_record::kMode>("LEDREGMode"),
+    at<&LightEffectStep::bytes, light_record::kBrightness>("LEDBrightness"),
+    at<&LightEffectStep::bytes, light_record::kSpeed>("LEDSpeed"),
+    at<&LightEffectStep::bytes, light_record::kDirection>("LEDDirection"),
+    at<&LightEffectStep::bytes, light_record::kMultiColour>("LEDMultiColor"),
+    at<&LightEffectStep::bytes, light_record::kRed>("red"),
+    at<&LightEffectStep::bytes, light_record::kGreen>("green"),
+    at<&LightEffectStep::bytes, light_record::kBlue>("blue"),
+    member<&LightEffectStep::time>("Time"),
+    member<&LightEffectStep::cycle>("Cyle"),
+};
+
+constexpr const char* kKeyList = "KeyList";
+constexpr const char* kAssignment = "Assignment";
+constexpr const char* kDefaultAssignment = "DefaultAssignment";
+
+constexpr const char* kSystemStages = "SystemStages";
+constexpr Field<KeyboardSettings> kKeyboardSettingsFields[] = {
+    member<&KeyboardSettings::repeat>("Repeat"),
+    member<&KeyboardSettings::repeat_delay>("RepeatDelay"),
+    member<&KeyboardSettings::key6_flag>("Key6Flag"),
+    member<&KeyboardSettings::polling_rate>("PollingRate"),
+    member<&KeyboardSettings::w_flag>("WFlag"),
+    member<&KeyboardSettings::win_flag>("WinFlag"),
+};
+
+constexpr const char* kCustomLightMode = "CustomLightMode";
+constexpr const char* kLightColorInfo = "LightColorInfo";
+constexpr const char* kCustomGroupIndex = "CustomLightModeGroupIndex";
+constexpr Field<CustomColour> kColourFields[] = {
+    member<&CustomColour::red>("Red"),
+    member<&CustomColour::green>("Green"),
+    member<&CustomColour::blue>("Blue"),
+    member<&CustomColour::alpha>("Alpha"),
+};
+
+constexpr const char* kDpiStages = "DPIStages";
+constexpr const char* kStageDpis = "StageDPIs";
+constexpr const char* kStageActive = "StageActive";  // also "ReportStages"."StageActive"
+constexpr Field<DpiStage> kDpiStageFields[] = {
+    member<&DpiStage::active>("StageActive"), member<&DpiStage::separate_xy>("StageXY"),
+    member<&DpiStage::dpi_x>("StageDPIX"),    member<&DpiStage::dpi_y>("StageDPIY"),
+    member<&DpiStage::red>("StageColorR"),    member<&DpiStage::green>("StageColorG"),
+    member<&DpiStage::blue>("StageColorB"),
+};
+
+constexpr const char* kReportStages = "ReportStages";
+constexpr Field<MouseSettings> kMouseSettingsFields[] = {
+    member<&MouseSettings::double_click_time>("DoubleClickTime"),
+    member<&MouseSettings::mouse_speed>("MouseSpeed"),
+    member<&MouseSettings::pointer_precision>("PointerPrecision"),
+    member<&MouseSettings::scroll_page>("ScorllPage"),
+    member<&MouseSettings::wheel_scroll_lines>("WheelScorlllinse"),
+};
+constexpr Field<MouseSettings> kReportStagesFields[] = {
+    member<&MouseSettings::polling_index>(kStageActive),
+};
+
+constexpr const char* kCorrectInfo = "CorrectInfo";
+constexpr const char* kCorrectName = "CorrectName";
+constexpr Field<CorrectionRecord> kCorrectionFields[] = {
+    member<&CorrectionRecord::pix_thresh>("CorrectPixThresh"),
+    member<&CorrectionRecord::min_sq>("CorrectMinSq"),
+    member<&CorrectionRecord::select>("CorrectSelect"),
+};
+
+constexpr const char* kSystemSetStages = "SystemSetStages";
+constexpr Field<HeadsetSettings> kHeadsetSettingsFields[] = {
+    at<&HeadsetSettings::values, 0>("MagicEnable"),
+    at<&HeadsetSettings::values, 1>("MagicType"),
+    at<&HeadsetSettings::values, 2>("EqType"),
+    at<&HeadsetSettings::values, 3>("CustomEqSeletIndex"),
+    at<&HeadsetSettings::values, 4>("MicInSelect"),
+    at<&HeadsetSettings::values, 5>("MicInValue"),
+    at<&HeadsetSettings::values, 6>("MicMoniterSelect"),
+    at<&HeadsetSettings::values, 7>("MicMoniterValue"),
+};
+
+constexpr const char* kPresetGains = "EQHzValueInfo";
+constexpr const char* kUserPresetGains = "CustomEQHzValueInfo";
+constexpr const char* kGainValue = "value";
+constexpr const char* kUserPresetNames = "CustomEQNameInfo";
+constexpr const char* kPresetName = "Name";
 
 // Lists read from a document never exceed this many elements (no device has more keys).
 constexpr Json::ArrayIndex kMaxListElements = 65536;
@@ -27,7 +166,7 @@ Json::ArrayIndex bounded_size(const Json::Value& array) {
 // The entry of a document, when it is an object; null otherwise.
 Json::Value entry_of(const Json::Value& document, int index) {
   if (index < 0) return Json::Value();
-  const Json::Value* device = array_member(document, "Device");
+  const Json::Value* device = array_member(document, kDevice);
   if (!device) return Json::Value();
   const Json::Value* entry = element(*device, static_cast<Json::ArrayIndex>(index));
   return (entry && entry->isObject()) ? *entry : Json::Value();
@@ -45,12 +184,12 @@ Json::Value read_document_for_update(const fs::path& path) {
 
 void put_entry(Json::Value& document, int index, const Json::Value& entry) {
   as_object(document);
-  ensure_array(document, "Device")[static_cast<Json::ArrayIndex>(std::max(index, 0))] = entry;
+  ensure_array(document, kDevice)[static_cast<Json::ArrayIndex>(std::max(index, 0))] = entry;
 }
 
 std::vector<KeySlot> key_slots_of(const Json::Value& entry) {
   std::vector<KeySlot> slots;
-  const Json::Value* list = array_member(entry, "KeyList");
+  const Json::Value* list = array_member(entry, kKeyList);
   if (!list) return slots;
   Json::ArrayIndex n = bounded_size(*list);
   slots.reserve(n);
@@ -58,8 +197,8 @@ std::vector<KeySlot> key_slots_of(const Json::Value& entry) {
     const Json::Value& item = (*list)[i];
     auto index = static_cast<std::uint16_t>(i);
     KeySlot slot;
-    slot.current = KeyActionRecord::from_assignment(index, int_member(item, "Assignment"));
-    slot.factory = KeyActionRecord::from_assignment(index, int_member(item, "DefaultAssignment"));
+    slot.current = KeyActionRecord::from_assignment(index, int_member(item, kAssignment));
+    slot.factory = KeyActionRecord::from_assignment(index, int_member(item, kDefaultAssignment));
     slots.push_back(slot);
   }
   return slots;
@@ -67,21 +206,28 @@ std::vector<KeySlot> key_slots_of(const Json::Value& entry) {
 
 void write_key_slots(Json::Value& entry, const std::vector<KeySlot>& slots) {
   if (slots.empty()) return;
-  Json::Value& list = ensure_array(entry, "KeyList");
+  Json::Value& list = ensure_array(entry, kKeyList);
   for (std::size_t i = 0; i < slots.size(); ++i) {
-    ensure_object_element(list, static_cast<Json::ArrayIndex>(i))["Assignment"] =
+    ensure_object_element(list, static_cast<Json::ArrayIndex>(i))[kAssignment] =
         Json::Int64(slots[i].current.assignment());
   }
 }
 
-std::uint8_t u8(const Json::Value& object, const char* key) {
-  return low8(int_member(object, key));
+// The record read from the object section `key` of `parent`; zeros when it is absent.
+template <class Record, std::size_t N>
+Record read_section(const Json::Value& parent, const char* key, const Field<Record> (&fields)[N]) {
+  Record r;
+  if (const Json::Value* section = object_member(parent, key)) read_fields(*section, fields, r);
+  return r;
 }
-std::uint16_t u16(const Json::Value& object, const char* key) {
-  return low16(int_member(object, key));
-}
-std::uint8_t flag(const Json::Value& object, const char* key) {
-  return bool_member(object, key) ? 1 : 0;
+
+// The section `key` of `parent` replaced by a new object holding exactly the table's keys.
+template <class Record, std::size_t N>
+void replace_section(Json::Value& parent, const char* key, const Record& r,
+                     const Field<Record> (&fields)[N]) {
+  Json::Value section(Json::objectValue);
+  write_fields(r, fields, section);
+  as_object(parent)[key] = section;
 }
 
 }  // namespace
@@ -189,40 +335,14 @@ Json::Value CBasicProfiledata::SecondaryDocument() const {
 
 LightEffectRecord CBasicProfiledata::GetLightInfo() {
   Lock lock(mutex_);
-  LightEffectRecord r;
-  if (const Json::Value* info = object_member(entry_, "LightInfo")) {
-    r[0] = u8(*info, "SelectItem");
-    r[1] = u8(*info, "Light");
-    r[2] = u8(*info, "Speed");
-    r[3] = u8(*info, "Fx");
-    r[4] = flag(*info, "MultiColor");
-    r[5] = u8(*info, "Red");
-    r[6] = u8(*info, "Green");
-    r[7] = u8(*info, "Blue");
-    r[11] = u8(*info, "ZZCCLedMode");
-    r[12] = u8(*info, "CustomGroup");
-    r[13] = u8(*info, "OldLedmode");
-  }
-  light_info_ = r;
-  return r;
+  light_info_ = read_section(entry_, kLightInfo, kLightInfoFields);
+  return light_info_;
 }
 
 void CBasicProfiledata::SetLightInfo(const LightEffectRecord& r) {
   Lock lock(mutex_);
   light_info_ = r;
-  Json::Value info(Json::objectValue);
-  info["SelectItem"] = r[0];
-  info["Light"] = r[1];
-  info["Speed"] = r[2];
-  info["Fx"] = r[3];
-  info["MultiColor"] = r[4] ? 1 : 0;
-  info["Red"] = r[5];
-  info["Green"] = r[6];
-  info["Blue"] = r[7];
-  info["ZZCCLedMode"] = r[11];
-  info["CustomGroup"] = r[12];
-  info["OldLedmode"] = r[13];
-  as_object(entry_)["LightInfo"] = info;
+  replace_section(entry_, kLightInfo, r, kLightInfoFields);
 }
 
 LightEffectRecord CBasicProfiledata::CurrentLightInfo() const {
@@ -232,57 +352,27 @@ LightEffectRecord CBasicProfiledata::CurrentLightInfo() const {
 
 AudioLightRecord CBasicProfiledata::GetAudioLightInfo() {
   Lock lock(mutex_);
-  AudioLightRecord r;
-  if (const Json::Value* info = object_member(entry_, "AudioLightInfo")) {
-    r[0] = u8(*info, "AudioMode");
-    r[1] = u8(*info, "BkColorR");
-    r[2] = u8(*info, "BkColorG");
-    r[3] = u8(*info, "BkColorB");
-    r[4] = u8(*info, "FgColorR");
-    r[5] = u8(*info, "FgColorG");
-    r[6] = u8(*info, "FgColorB");
-    r[7] = flag(*info, "7ColorFlags");
-    r[8] = flag(*info, "ColorTypeFlags");
-  }
-  audio_light_info_ = r;
-  return r;
+  audio_light_info_ = read_section(entry_, kAudioLightInfo, kAudioLightFields);
+  return audio_light_info_;
 }
 
 void CBasicProfiledata::SetAudioLightInfo(const AudioLightRecord& r) {
   Lock lock(mutex_);
   audio_light_info_ = r;
-  Json::Value info(Json::objectValue);
-  info["AudioMode"] = r[0];
-  info["BkColorR"] = r[1];
-  info["BkColorG"] = r[2];
-  info["BkColorB"] = r[3];
-  info["FgColorR"] = r[4];
-  info["FgColorG"] = r[5];
-  info["FgColorB"] = r[6];
-  info["7ColorFlags"] = r[7] ? 1 : 0;
-  info["ColorTypeFlags"] = r[8] ? 1 : 0;
-  as_object(entry_)["AudioLightInfo"] = info;
+  replace_section(entry_, kAudioLightInfo, r, kAudioLightFields);
 }
 
 std::vector<LightEffectRecord> CBasicProfiledata::GetLedRecords() {
   Lock lock(mutex_);
   std::vector<LightEffectRecord> records;
-  if (const Json::Value* list = array_member(entry_, "LightList")) {
+  if (const Json::Value* list = array_member(entry_, kLightList)) {
     Json::ArrayIndex n = bounded_size(*list);
     records.resize(n);
     for (Json::ArrayIndex i = 0; i < n; ++i) {
       const Json::Value& item = (*list)[i];
       if (!item.isObject()) continue;  // absent (or unusable) element: zeros, not present
-      LightEffectRecord& r = records[i];
-      r[0] = u8(item, "LEDREGMode");
-      r[1] = u8(item, "LEDBrightness");
-      r[2] = u8(item, "LEDSpeed");
-      r[3] = flag(item, "LEDDirection");
-      r[4] = flag(item, "LEDMultiColor");
-      r[5] = u8(item, "red");
-      r[6] = u8(item, "green");
-      r[7] = u8(item, "blue");
-      r[10] = 1;
+      read_fields(item, kLedFields, records[i]);
+      records[i][light_record::kPresent] = 1;
     }
   }
   led_records_ = records;
@@ -293,12 +383,13 @@ std::vector<LightEffectStep> CBasicProfiledata::GetEffectSteps() {
   Lock lock(mutex_);
   std::vector<LightEffectStep> steps;
   if (!light_list_.isNull()) {
-    const Json::Value* lists = array_member(light_list_, "LightInfo");
+    const Json::Value* lists = array_member(light_list_, kLightListEntries);
     const Json::Value* effects =
         lists ? element(*lists, static_cast<Json::ArrayIndex>(entry_index_)) : nullptr;
-    const Json::Value* effect =
-        effects && effects->isArray() ? element(*effects, light_info_[0]) : nullptr;
-    std::string guid = effect ? string_member(*effect, "Guid") : std::string();
+    const Json::Value* effect = effects && effects->isArray()
+                                    ? element(*effects, light_info_[light_record::kMode])
+                                    : nullptr;
+    std::string guid = effect ? string_member(*effect, kLightGuid) : std::string();
     // The name comes from a user-editable file: only a plain name, and only inside the folder
     // of the light list (the device's user folder), never the working directory.
     fs::path folder =
@@ -306,23 +397,10 @@ std::vector<LightEffectStep> CBasicProfiledata::GetEffectSteps() {
     if (is_plain_file_stem(guid) && !folder.empty()) {
       fs::path file = folder / (guid + ".light");
       Json::Value document = read_json_file(file);
-      if (const Json::Value* list = array_member(document, "LEDEffectList")) {
+      if (const Json::Value* list = array_member(document, kEffectList)) {
         Json::ArrayIndex n = bounded_size(*list);
         steps.resize(n);
-        for (Json::ArrayIndex i = 0; i < n; ++i) {
-          const Json::Value& item = (*list)[i];
-          LightEffectStep& s = steps[i];
-          s.bytes[0] = u8(item, "LEDREGMode");
-          s.bytes[1] = u8(item, "LEDBrightness");
-          s.bytes[2] = u8(item, "LEDSpeed");
-          s.bytes[3] = u8(item, "LEDDirection");
-          s.bytes[4] = u8(item, "LEDMultiColor");
-          s.bytes[5] = u8(item, "red");
-          s.bytes[6] = u8(item, "green");
-          s.bytes[7] = u8(item, "blue");
-          s.time = static_cast<std::int32_t>(int_member(item, "Time"));
-          s.cycle = static_cast<std::int32_t>(int_member(item, "Cyle"));
-        }
+        for (Json::ArrayIndex i = 0; i < n; ++i) read_fields((*list)[i], kStepFields, steps[i]);
       }
     }
   }
@@ -333,13 +411,13 @@ std::vector<LightEffectStep> CBasicProfiledata::GetEffectSteps() {
 std::vector<std::string> CBasicProfiledata::LightListNames() const {
   Lock lock(mutex_);
   std::vector<std::string> names;
-  const Json::Value* lists = array_member(light_list_, "LightInfo");
+  const Json::Value* lists = array_member(light_list_, kLightListEntries);
   const Json::Value* effects =
       lists ? element(*lists, static_cast<Json::ArrayIndex>(entry_index_)) : nullptr;
   if (!effects || !effects->isArray()) return names;
   Json::ArrayIndex n = bounded_size(*effects);
   for (Json::ArrayIndex i = 0; i < n; ++i)
-    names.push_back(string_member((*effects)[i], "LightName"));
+    names.push_back(string_member((*effects)[i], kLightName));
   return names;
 }
 
@@ -373,29 +451,14 @@ void CBasicProfiledata::SetSecondaryKeyList(const std::vector<KeySlot>& slots) {
 
 KeyboardSettings CKeyboardProfiledata::GetKeyboardSettings() {
   Lock lock(mutex_);
-  KeyboardSettings s;
-  if (const Json::Value* stages = object_member(entry_, "SystemStages")) {
-    s.repeat = u16(*stages, "Repeat");
-    s.repeat_delay = u16(*stages, "RepeatDelay");
-    s.key6_flag = u16(*stages, "Key6Flag");
-    s.polling_rate = u16(*stages, "PollingRate");
-    s.w_flag = u16(*stages, "WFlag");
-    s.win_flag = u16(*stages, "WinFlag");
-  }
-  settings_ = s;
-  return s;
+  settings_ = read_section(entry_, kSystemStages, kKeyboardSettingsFields);
+  return settings_;
 }
 
 void CKeyboardProfiledata::SetKeyboardSettings(const KeyboardSettings& s) {
   Lock lock(mutex_);
   settings_ = s;
-  Json::Value& stages = ensure_object(entry_, "SystemStages");
-  stages["Repeat"] = s.repeat;
-  stages["RepeatDelay"] = s.repeat_delay;
-  stages["Key6Flag"] = s.key6_flag;
-  stages["PollingRate"] = s.polling_rate;
-  stages["WFlag"] = s.w_flag;
-  stages["WinFlag"] = s.win_flag;
+  write_fields(s, kKeyboardSettingsFields, ensure_object(entry_, kSystemStages));
 }
 
 std::vector<CustomColour> CKeyboardProfiledata::GetCustomColours(int group, int count) {
@@ -404,23 +467,17 @@ std::vector<CustomColour> CKeyboardProfiledata::GetCustomColours(int group, int 
   if (group < 0 || group > kMaxCustomGroup || count <= 0) return colours;
   count = std::min(count, kMaxCustomColours);
   colours.resize(static_cast<std::size_t>(count));
-  Json::Value& groups = ensure_array(ensure_object(entry_, "CustomLightMode"), "LightColorInfo");
+  Json::Value& groups = ensure_array(ensure_object(entry_, kCustomLightMode), kLightColorInfo);
   Json::Value& row = ensure_array_element(groups, static_cast<Json::ArrayIndex>(group));
   for (int k = 0; k < count; ++k) {
     Json::Value& item = row[static_cast<Json::ArrayIndex>(k)];
     if (!item.isObject()) {
+      // A missing colour is created as zeros (saved with the next save).
       item = Json::Value(Json::objectValue);
-      item["Red"] = 0;
-      item["Green"] = 0;
-      item["Blue"] = 0;
-      item["Alpha"] = 0;
+      write_fields(CustomColour{}, kColourFields, item);
       continue;
     }
-    CustomColour& c = colours[static_cast<std::size_t>(k)];
-    c.red = u8(item, "Red");
-    c.green = u8(item, "Green");
-    c.blue = u8(item, "Blue");
-    c.alpha = u8(item, "Alpha");
+    read_fields(item, kColourFields, colours[static_cast<std::size_t>(k)]);
   }
   custom_colours_ = colours;
   return colours;
@@ -430,49 +487,39 @@ void CKeyboardProfiledata::SetCustomColours(const std::vector<CustomColour>& col
   Lock lock(mutex_);
   if (group < 0 || group > kMaxCustomGroup) return;
   custom_colours_ = colours;
-  Json::Value& groups = ensure_array(ensure_object(entry_, "CustomLightMode"), "LightColorInfo");
+  Json::Value& groups = ensure_array(ensure_object(entry_, kCustomLightMode), kLightColorInfo);
   Json::Value& row = ensure_array_element(groups, static_cast<Json::ArrayIndex>(group));
   std::size_t n = std::min<std::size_t>(colours.size(), kMaxCustomColours);
   for (std::size_t k = 0; k < n; ++k) {
-    Json::Value& item = ensure_object_element(row, static_cast<Json::ArrayIndex>(k));
-    item["Red"] = colours[k].red;
-    item["Green"] = colours[k].green;
-    item["Blue"] = colours[k].blue;
-    item["Alpha"] = colours[k].alpha;
+    write_fields(colours[k], kColourFields,
+                 ensure_object_element(row, static_cast<Json::ArrayIndex>(k)));
   }
 }
 
 int CKeyboardProfiledata::GetCustomGroup() {
   Lock lock(mutex_);
-  const Json::Value* mode = object_member(entry_, "CustomLightMode");
-  custom_group_ = mode ? low8(int_member(*mode, "CustomLightModeGroupIndex")) : 0;
+  const Json::Value* mode = object_member(entry_, kCustomLightMode);
+  custom_group_ = mode ? low8(int_member(*mode, kCustomGroupIndex)) : 0;
   return custom_group_;
 }
 
 void CKeyboardProfiledata::SetCustomGroup(int group) {
   Lock lock(mutex_);
   custom_group_ = group;
-  ensure_object(entry_, "CustomLightMode")["CustomLightModeGroupIndex"] = group;
+  ensure_object(entry_, kCustomLightMode)[kCustomGroupIndex] = group;
 }
 
 // ---- mouse -----------------------------------------------------------------------------------
 
 std::vector<DpiStage> CMouseProfiledata::GetDpiStages() {
   Lock lock(mutex_);
-  if (const Json::Value* dpi = object_member(entry_, "DPIStages")) {
-    active_stage_ = static_cast<int>(static_cast<std::int32_t>(int_member(*dpi, "StageActive")));
-    if (const Json::Value* list = array_member(*dpi, "StageDPIs")) {
+  if (const Json::Value* dpi = object_member(entry_, kDpiStages)) {
+    active_stage_ = static_cast<int>(static_cast<std::int32_t>(int_member(*dpi, kStageActive)));
+    if (const Json::Value* list = array_member(*dpi, kStageDpis)) {
       Json::ArrayIndex n = bounded_size(*list);
       for (Json::ArrayIndex j = 0; j < n; ++j) {
-        const Json::Value& item = (*list)[j];
         DpiStage s;
-        s.active = u8(item, "StageActive");
-        s.separate_xy = u8(item, "StageXY");
-        s.dpi_x = u16(item, "StageDPIX");
-        s.dpi_y = u16(item, "StageDPIY");
-        s.red = u8(item, "StageColorR");
-        s.green = u8(item, "StageColorG");
-        s.blue = u8(item, "StageColorB");
+        read_fields((*list)[j], kDpiStageFields, s);
         if (j < stages_.size()) {
           stages_[j] = s;
         } else {
@@ -487,17 +534,10 @@ std::vector<DpiStage> CMouseProfiledata::GetDpiStages() {
 void CMouseProfiledata::SetDpiStages(const std::vector<DpiStage>& stages) {
   Lock lock(mutex_);
   stages_ = stages;
-  Json::Value& list = ensure_array(ensure_object(entry_, "DPIStages"), "StageDPIs");
+  Json::Value& list = ensure_array(ensure_object(entry_, kDpiStages), kStageDpis);
   for (std::size_t i = 0; i < stages.size(); ++i) {
-    Json::Value& item = ensure_object_element(list, static_cast<Json::ArrayIndex>(i));
-    const DpiStage& s = stages[i];
-    item["StageActive"] = s.active;
-    item["StageXY"] = s.separate_xy;
-    item["StageDPIX"] = s.dpi_x;
-    item["StageDPIY"] = s.dpi_y;
-    item["StageColorR"] = s.red;
-    item["StageColorG"] = s.green;
-    item["StageColorB"] = s.blue;
+    write_fields(stages[i], kDpiStageFields,
+                 ensure_object_element(list, static_cast<Json::ArrayIndex>(i)));
   }
 }
 
@@ -509,20 +549,16 @@ int CMouseProfiledata::GetActiveStage() const {
 void CMouseProfiledata::SetActiveStage(int stage) {
   Lock lock(mutex_);
   active_stage_ = stage;
-  ensure_object(entry_, "DPIStages")["StageActive"] = stage;
+  ensure_object(entry_, kDpiStages)[kStageActive] = stage;
 }
 
 MouseSettings CMouseProfiledata::GetMouseSettings() {
   Lock lock(mutex_);
   MouseSettings s;
-  if (const Json::Value* stages = object_member(entry_, "SystemStages")) {
-    s.double_click_time = u16(*stages, "DoubleClickTime");
-    s.mouse_speed = u16(*stages, "MouseSpeed");
-    s.pointer_precision = u16(*stages, "PointerPrecision");
-    s.scroll_page = u16(*stages, "ScorllPage");
-    s.wheel_scroll_lines = u16(*stages, "WheelScorlllinse");
-    if (const Json::Value* report = object_member(entry_, "ReportStages")) {
-      s.polling_index = u16(*report, "StageActive");
+  if (const Json::Value* stages = object_member(entry_, kSystemStages)) {
+    read_fields(*stages, kMouseSettingsFields, s);
+    if (const Json::Value* report = object_member(entry_, kReportStages)) {
+      read_fields(*report, kReportStagesFields, s);
     }
   }
   settings_ = s;
@@ -532,27 +568,20 @@ MouseSettings CMouseProfiledata::GetMouseSettings() {
 void CMouseProfiledata::SetMouseSettings(const MouseSettings& s) {
   Lock lock(mutex_);
   settings_ = s;
-  Json::Value& stages = ensure_object(entry_, "SystemStages");
-  stages["DoubleClickTime"] = s.double_click_time;
-  stages["MouseSpeed"] = s.mouse_speed;
-  stages["PointerPrecision"] = s.pointer_precision;
-  stages["ScorllPage"] = s.scroll_page;
-  stages["WheelScorlllinse"] = s.wheel_scroll_lines;
-  ensure_object(entry_, "ReportStages")["StageActive"] = s.polling_index;
+  write_fields(s, kMouseSettingsFields, ensure_object(entry_, kSystemStages));
+  write_fields(s, kReportStagesFields, ensure_object(entry_, kReportStages));
 }
 
 std::vector<CorrectionRecord> CMouseProfiledata::GetCorrections() {
   Lock lock(mutex_);
   std::vector<CorrectionRecord> records;
-  if (const Json::Value* list = array_member(entry_, "CorrectInfo")) {
+  if (const Json::Value* list = array_member(entry_, kCorrectInfo)) {
     Json::ArrayIndex n = bounded_size(*list);
     for (Json::ArrayIndex i = 0; i < n; ++i) {
       const Json::Value& item = (*list)[i];
       CorrectionRecord r;
-      r.pix_thresh = u8(item, "CorrectPixThresh");
-      r.min_sq = u8(item, "CorrectMinSq");
-      r.select = u8(item, "CorrectSelect");
-      r.name = string_member(item, "CorrectName");
+      read_fields(item, kCorrectionFields, r);
+      r.name = string_member(item, kCorrectName);
       records.push_back(std::move(r));
     }
   }
@@ -563,27 +592,15 @@ std::vector<CorrectionRecord> CMouseProfiledata::GetCorrections() {
 // ---- headset ---------------------------------------------------------------------------------
 
 HeadsetSettings CRi6533Profiledata::GetHeadsetSettings() {
-  static const char* const kKeys[8] = {"MagicEnable",        "MagicType",      "EqType",
-                                       "CustomEqSeletIndex", "MicInSelect",    "MicInValue",
-                                       "MicMoniterSelect",   "MicMoniterValue"};
   Lock lock(mutex_);
-  HeadsetSettings s;
-  if (const Json::Value* stages = object_member(entry_, "SystemSetStages")) {
-    for (std::size_t i = 0; i < 8; ++i)
-      s.values[i] = static_cast<std::int32_t>(int_member(*stages, kKeys[i]));
-  }
-  settings_ = s;
-  return s;
+  settings_ = read_section(entry_, kSystemSetStages, kHeadsetSettingsFields);
+  return settings_;
 }
 
 void CRi6533Profiledata::SetHeadsetSettings(const HeadsetSettings& s) {
-  static const char* const kKeys[8] = {"MagicEnable",        "MagicType",      "EqType",
-                                       "CustomEqSeletIndex", "MicInSelect",    "MicInValue",
-                                       "MicMoniterSelect",   "MicMoniterValue"};
   Lock lock(mutex_);
   settings_ = s;
-  Json::Value& stages = ensure_object(entry_, "SystemSetStages");
-  for (std::size_t i = 0; i < 8; ++i) stages[kKeys[i]] = s.values[i];
+  write_fields(s, kHeadsetSettingsFields, ensure_object(entry_, kSystemSetStages));
 }
 
 int CRi6533Profiledata::PresetRow(int preset_type) {
@@ -601,14 +618,14 @@ std::vector<int> CRi6533Profiledata::GainsOf(const char* section, int row) {
     Json::Value& created =
         ensure_array_element(ensure_array(entry_, section), static_cast<Json::ArrayIndex>(row));
     for (int b = 0; b < kBands; ++b)
-      ensure_object_element(created, static_cast<Json::ArrayIndex>(b))["value"] = 0;
+      ensure_object_element(created, static_cast<Json::ArrayIndex>(b))[kGainValue] = 0;
     return gains;
   }
   for (int b = 0; b < kBands; ++b) {
     const Json::Value* band = element(*bands, static_cast<Json::ArrayIndex>(b));
     if (band)
       gains[static_cast<std::size_t>(b)] =
-          static_cast<int>(static_cast<std::int32_t>(int_member(*band, "value")));
+          static_cast<int>(static_cast<std::int32_t>(int_member(*band, kGainValue)));
   }
   return gains;
 }
@@ -617,29 +634,30 @@ void CRi6533Profiledata::WriteGains(const char* section, int row, const std::vec
   Json::Value& bands =
       ensure_array_element(ensure_array(entry_, section), static_cast<Json::ArrayIndex>(row));
   for (std::size_t b = 0; b < gains.size() && b < static_cast<std::size_t>(kBands); ++b)
-    ensure_object_element(bands, static_cast<Json::ArrayIndex>(b))["value"] = gains[b];
+    ensure_object_element(bands, static_cast<Json::ArrayIndex>(b))[kGainValue] = gains[b];
 }
 
 std::vector<int> CRi6533Profiledata::GetPresetGains(int preset_type) {
   Lock lock(mutex_);
   int row = PresetRow(preset_type);
   if (row < 0) return {};
-  return GainsOf("EQHzValueInfo", row);
+  return GainsOf(kPresetGains, row);
 }
 
 void CRi6533Profiledata::SetPresetGains(int preset_type, const std::vector<int>& gains) {
   Lock lock(mutex_);
   int row = PresetRow(preset_type);
   if (row < 0) return;
-  WriteGains("EQHzValueInfo", row, gains);
+  WriteGains(kPresetGains, row, gains);
 }
 
 std::vector<std::string> CRi6533Profiledata::GetUserPresetNames() {
   Lock lock(mutex_);
   std::vector<std::string> names;
-  if (const Json::Value* list = array_member(entry_, "CustomEQNameInfo")) {
+  if (const Json::Value* list = array_member(entry_, kUserPresetNames)) {
     Json::ArrayIndex n = bounded_size(*list);
-    for (Json::ArrayIndex i = 0; i < n; ++i) names.push_back(string_member((*list)[i], "Name"));
+    for (Json::ArrayIndex i = 0; i < n; ++i)
+      names.push_back(string_member((*list)[i], kPresetName));
   }
   return names;
 }
@@ -649,22 +667,22 @@ void CRi6533Profiledata::SetUserPresetNames(const std::vector<std::string>& name
   Json::Value list(Json::arrayValue);
   for (const std::string& name : names) {
     Json::Value item(Json::objectValue);
-    item["Name"] = name;
+    item[kPresetName] = name;
     list.append(item);
   }
-  as_object(entry_)["CustomEQNameInfo"] = list;
+  as_object(entry_)[kUserPresetNames] = list;
 }
 
 std::vector<int> CRi6533Profiledata::GetUserPresetGains(int preset) {
   Lock lock(mutex_);
   if (preset < 0 || preset > kMaxUserPreset) return std::vector<int>(kBands, 0);
-  return GainsOf("CustomEQHzValueInfo", preset);
+  return GainsOf(kUserPresetGains, preset);
 }
 
 void CRi6533Profiledata::SetUserPresetGains(int preset, const std::vector<int>& gains) {
   Lock lock(mutex_);
   if (preset < 0 || preset > kMaxUserPreset) return;
-  WriteGains("CustomEQHzValueInfo", preset, gains);
+  WriteGains(kUserPresetGains, preset, gains);
 }
 
 }  // namespace zova

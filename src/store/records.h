@@ -1,94 +1,15 @@
 #pragma once
-// Fixed-width records that the device objects pack into command payloads, and their link to the
-// sections of a profile document.
+// Fixed-width records of the profile sections that only the device classes of one kind use. The
+// records shared with the device base and the lighting (light effect, audio light, key action,
+// key slot) live in records/device_records.h.
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "records/device_records.h"
+
 namespace zova {
-
-// Light effect record: 14 bytes (mode index, brightness, speed, direction, multi-colour, R, G, B,
-// three reserved bytes, preset colour, custom group, previous mode). In memory it travels as
-// three 32-bit words and one 16-bit word, bytes in little-endian order.
-struct LightEffectRecord {
-  std::array<std::uint8_t, 14> bytes{};
-
-  std::uint8_t& operator[](std::size_t i) { return bytes[i]; }
-  std::uint8_t operator[](std::size_t i) const { return bytes[i]; }
-  std::uint32_t word(std::size_t w) const {
-    return static_cast<std::uint32_t>(bytes[4 * w]) |
-           static_cast<std::uint32_t>(bytes[4 * w + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[4 * w + 2]) << 16 |
-           static_cast<std::uint32_t>(bytes[4 * w + 3]) << 24;
-  }
-  std::uint16_t short_word() const {
-    return static_cast<std::uint16_t>(bytes[12] | bytes[13] << 8);
-  }
-  static LightEffectRecord from_words(std::uint32_t w0, std::uint32_t w1, std::uint32_t w2,
-                                      std::uint16_t w3) {
-    LightEffectRecord r;
-    const std::uint32_t words[3] = {w0, w1, w2};
-    for (std::size_t w = 0; w < 3; ++w)
-      for (std::size_t b = 0; b < 4; ++b)
-        r.bytes[4 * w + b] = static_cast<std::uint8_t>(words[w] >> (8 * b));
-    r.bytes[12] = static_cast<std::uint8_t>(w3);
-    r.bytes[13] = static_cast<std::uint8_t>(w3 >> 8);
-    return r;
-  }
-  bool operator==(const LightEffectRecord&) const = default;
-};
-
-// Audio light record: 9 bytes (mode, background R G B, foreground R G B, seven-colour flag,
-// colour type flag).
-struct AudioLightRecord {
-  std::array<std::uint8_t, 9> bytes{};
-  std::uint8_t& operator[](std::size_t i) { return bytes[i]; }
-  std::uint8_t operator[](std::size_t i) const { return bytes[i]; }
-  bool operator==(const AudioLightRecord&) const = default;
-};
-
-// Key action record: what one key does. In JSON the integer
-// (category << 16) | (parameter 1 << 8) | parameter 2; bits above 23 carry nothing.
-struct KeyActionRecord {
-  std::uint16_t key_index = 0;
-  std::uint8_t category = 0;
-  std::uint8_t param1 = 0;
-  std::uint8_t param2 = 0;
-  std::uint8_t extra = 0;
-
-  static KeyActionRecord from_assignment(std::uint16_t index, std::int64_t assignment) {
-    KeyActionRecord r;
-    r.key_index = index;
-    r.category = static_cast<std::uint8_t>(assignment >> 16);
-    r.param1 = static_cast<std::uint8_t>(assignment >> 8);
-    r.param2 = static_cast<std::uint8_t>(assignment);
-    return r;
-  }
-  std::int64_t assignment() const {
-    return static_cast<std::int64_t>(category) << 16 | static_cast<std::int64_t>(param1) << 8 |
-           param2;
-  }
-  // Same category and parameters (what decides "changed" and "default").
-  bool same_function(const KeyActionRecord& o) const {
-    return category == o.category && param1 == o.param1 && param2 == o.param2;
-  }
-  bool operator==(const KeyActionRecord&) const = default;
-};
-
-// The record categories that refer to a macro of the macro store by its index (parameter 1).
-inline constexpr std::uint8_t kCategoryMacro = 0x70;
-inline constexpr std::uint8_t kCategoryMacroRepeat = 0x71;
-inline bool is_macro_category(std::uint8_t category) {
-  return category == kCategoryMacro || category == kCategoryMacroRepeat;
-}
-
-// Key slot: the current record followed by the factory-default record.
-struct KeySlot {
-  KeyActionRecord current;
-  KeyActionRecord factory;
-  bool operator==(const KeySlot&) const = default;
-};
 
 // Keyboard settings record: six unsigned 16-bit values, kept as three 32-bit words
 // (Repeat | RepeatDelay << 16, Key6Flag | PollingRate << 16, WFlag | WinFlag << 16).

@@ -156,9 +156,9 @@ class CGalleryWnd : public WindowImplBase {
             ((key->x() + key->width() / 2) * 300 / std::max(1, panel_->width()) + phase_) % 360;
         c = QColor::fromHsv(hue, 230, 255);
       }
-      key->SetLightPreview(zova::widgets::PackFrameColor(static_cast<uint8_t>(c.red()),
-                                                         static_cast<uint8_t>(c.green()),
-                                                         static_cast<uint8_t>(c.blue())),
+      key->SetLightPreview(zova::widgets::PackKeyLightColor(static_cast<uint8_t>(c.red()),
+                                                            static_cast<uint8_t>(c.green()),
+                                                            static_cast<uint8_t>(c.blue())),
                            level, true);
     }
     if (panel_) panel_->update();

@@ -3,29 +3,21 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QXmlStreamReader>
 
 #include "platform/debug_sink.h"
+#include "ui/language_list.h"
 
 namespace zova::ui {
 
 std::vector<LanguageEntry> ReadLanguageTable(const QString& path) {
   std::vector<LanguageEntry> table;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return table;
-  const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-  const QJsonArray list = doc.object().value(QStringLiteral("Language")).toArray();
-  for (const QJsonValue& item : list) {
-    const QJsonObject o = item.toObject();
-    LanguageEntry entry;
-    entry.id = o.value(QStringLiteral("Language_ID")).toInt();
-    entry.name = o.value(QStringLiteral("Language_name")).toString();
-    entry.file = o.value(QStringLiteral("Language_file")).toString();
-    entry.text = o.value(QStringLiteral("Language_text")).toString();
-    table.push_back(entry);
+  const auto list = read_language_table(std::filesystem::path(path.toStdString()));
+  if (!list) return table;
+  for (const LanguageInfo& info : *list) {
+    table.push_back(LanguageEntry{static_cast<int>(info.id), QString::fromStdString(info.name),
+                                  QString::fromStdString(info.file),
+                                  QString::fromStdString(info.text)});
   }
   return table;
 }

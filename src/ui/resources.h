@@ -30,7 +30,8 @@ struct LanguageEntry {
   QString text;  // "Language_text": the language's name as the language list shows it
 };
 
-// Reads the language table; an unreadable or malformed file gives an empty list.
+// The language table (ui/language_list.h) with texts for the controls; an unreadable or
+// malformed file gives an empty list.
 std::vector<LanguageEntry> ReadLanguageTable(const QString& path);
 
 class CResourceManager : public QObject {

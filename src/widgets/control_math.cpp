@@ -56,9 +56,9 @@ Rect PanImageWindow(const Rect& window, int dx, int dy, int image_width, int ima
   return r;
 }
 
-std::uint32_t PackFrameColor(std::uint8_t byte0, std::uint8_t byte1, std::uint8_t byte2) {
-  return static_cast<std::uint32_t>(byte0) | (static_cast<std::uint32_t>(byte2) << 8) |
-         (static_cast<std::uint32_t>(byte1) << 16);
+std::uint32_t PackKeyLightColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
+  return static_cast<std::uint32_t>(red) | (static_cast<std::uint32_t>(blue) << 8) |
+         (static_cast<std::uint32_t>(green) << 16);
 }
 
 Rgb LightPreviewRgb(std::uint32_t packed, int level) {

@@ -44,9 +44,11 @@ Rect InitialImageWindow(int control_width, int control_height);
 // as the image does not move on that axis.
 Rect PanImageWindow(const Rect& window, int dx, int dy, int image_width, int image_height);
 
-// LED colour as the device pages store it in a key button: byte 0 of a light-frame entry in
-// bits 0-7, byte 2 in bits 8-15, byte 1 in bits 16-23 (entry bytes are R, G, B, level).
-std::uint32_t PackFrameColor(std::uint8_t byte0, std::uint8_t byte1, std::uint8_t byte2);
+// The key button's light colour word, as the device pages fill it from a light-frame entry:
+// R in bits 0-7, B in bits 8-15, G in bits 16-23. This is the button's own layout, not the frame's
+// (the frame packs R | G << 8 | B << 16 | level << 24, records/device_records.h); this function
+// packs it and LightPreviewRgb unpacks it, nothing else does either.
+std::uint32_t PackKeyLightColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
 struct Rgb {
   std::uint8_t r = 0;

@@ -18,7 +18,7 @@ class CDeviceKeyButtonUI : public CButtonBaseUI {
   QString GetClass() const override { return QStringLiteral("DeviceKeyButton"); }
   bool SetAttribute(const QString& name, const QString& value) override;
 
-  // colour packed as PackFrameColor (control_math.h); level 0..255. Stores only: the page
+  // colour packed as PackKeyLightColor (control_math.h); level 0..255. Stores only: the page
   // repaints when its frame is complete.
   void SetLightPreview(std::uint32_t color, int level, bool shown);
   std::uint32_t GetLightColor() const { return light_color_; }

@@ -132,6 +132,12 @@ TEST(Catalogue, Lookups) {
   EXPECT_EQ(kind_of_type(4), 0);
 }
 
+TEST(Catalogue, OnlyTypesNineAndSixAreReachedThroughAReceiver) {
+  for (uint16_t type = 0; type <= 16; ++type) {
+    EXPECT_EQ(is_receiver_type(type), type == 9 || type == 6) << type;
+  }
+}
+
 TEST(Catalogue, ClaimRuleTakesTheFirstFreeRowOnce) {
   std::vector<HidCatalogueRecord> table = hid_catalogue();
   const HidInterfaceIdentity keyboard{0x320F, 0x5055, 1, 4, 0xFF1C, 0x92};

@@ -169,7 +169,7 @@ class DeviceTest : public SimDevices {
 };
 
 TEST_F(DeviceTest, ConstructionDefaults) {
-  EXPECT_EQ(device_.kind(), kKindBase);
+  EXPECT_EQ(device_.kind(), kDeviceNone);
   EXPECT_EQ(device_.key_count(), 0);
   EXPECT_EQ(device_.led_count(), 0);
   EXPECT_TRUE(device_.host_light_control());
@@ -200,7 +200,7 @@ TEST_F(DeviceTest, BuildPageBindsKeyAndLightButtonsByName) {
 }
 
 TEST_F(DeviceTest, PageWithoutDeviceNameBindsAndSendsNothing) {
-  device_.set_kind(kKindKeyboard);
+  device_.set_kind(kDeviceKeyboard);
   device_.set_key_count(170);
   device_.set_led_count(170);
   ASSERT_TRUE(open_command(device_.command_channel(), keyboard_.wired_name(), false));
@@ -222,7 +222,7 @@ TEST_F(DeviceTest, PageWithoutDeviceNameBindsAndSendsNothing) {
 }
 
 TEST_F(DeviceTest, HostLightControlOnAKeyboardSendsStartHostLightingOnce) {
-  configure(kKindKeyboard, keyboard_, false, 170, 170);
+  configure(kDeviceKeyboard, keyboard_, false, 170, 170);
   device_.set_host_light_control(false);
   EXPECT_TRUE(keyboard_.firmware->received().empty());
   device_.set_host_light_control(true);
@@ -235,7 +235,7 @@ TEST_F(DeviceTest, HostLightControlOnAKeyboardSendsStartHostLightingOnce) {
 }
 
 TEST_F(DeviceTest, HostLightControlOnAMouseSendsNothing) {
-  configure(kKindMouse, mouse_, false, 11, 15);
+  configure(kDeviceMouse, mouse_, false, 11, 15);
   device_.set_host_light_control(true);
   EXPECT_TRUE(mouse_.firmware->received().empty());
 }
@@ -246,7 +246,7 @@ uint32_t pack(uint8_t r, uint8_t g, uint8_t b, uint8_t level) {
 }
 
 TEST_F(DeviceTest, PublishStreamsTheFrameInMode11Wired) {
-  configure(kKindMouse, mouse_, false, 11, 15);
+  configure(kDeviceMouse, mouse_, false, 11, 15);
   device_.device_info()[5] = 16;  // key positions
   page_.buttons = {{"light_0", 100}, {"light_1", 101}};
   device_.build_page();
@@ -274,7 +274,7 @@ TEST_F(DeviceTest, PublishStreamsTheFrameInMode11Wired) {
 }
 
 TEST_F(DeviceTest, PublishThroughTheReceiverSendsLedCountBytes) {
-  configure(kKindMouse, mouse_, true, 11, 15);
+  configure(kDeviceMouse, mouse_, true, 11, 15);
   device_.device_info()[5] = 16;
   LightEffectRecord record{};
   record[light_record::kMode] = kHostLightMode;
@@ -288,7 +288,7 @@ TEST_F(DeviceTest, PublishThroughTheReceiverSendsLedCountBytes) {
 }
 
 TEST_F(DeviceTest, PublishNeverSendsMoreThan512Bytes) {
-  configure(kKindKeyboard, keyboard_, false, 170, 170);
+  configure(kDeviceKeyboard, keyboard_, false, 170, 170);
   device_.device_info()[5] = 200;  // 600 bytes by the count
   for (int i = 0; i < 170; ++i) device_.set_frame_entry(i, pack(255, 255, 255, 255));
   LightEffectRecord record{};
@@ -306,7 +306,7 @@ TEST_F(DeviceTest, PublishNeverSendsMoreThan512Bytes) {
 }
 
 TEST_F(DeviceTest, PublishOutsideMode11OrWithoutHostControl) {
-  configure(kKindMouse, mouse_, false, 11, 15);
+  configure(kDeviceMouse, mouse_, false, 11, 15);
   device_.device_info()[5] = 16;
   page_.buttons = {{"light_0", 100}};
   device_.build_page();
@@ -350,17 +350,17 @@ TEST_F(DeviceTest, SwitchViewSelectsTheTabPages) {
     std::vector<std::pair<int, int>> pages;  // (layout, page): 1 function, 2 key function
   };
   const Case cases[] = {
-      {kKindKeyboard, 1, {{2, 0}, {1, 0}}},
-      {kKindKeyboard, 2, {{2, 1}, {1, 0}}},
-      {kKindMouse, 6, {{2, 1}, {1, 0}}},
-      {kKindKeyboard, 7, {{2, 2}, {1, 0}}},
-      {kKindKeyboard, 3, {{1, 1}}},
-      {kKindMouse, 8, {{1, 1}}},
-      {kKindKeyboard, 5, {{1, 2}}},
-      {kKindKeyboard, 4, {{1, 3}}},
-      {kKindMouse, 4, {{1, 3}}},
-      {kKindMousePad, 4, {{2, 2}, {1, 0}}},
-      {kKindHeadset, 9, {{2, 0}, {1, 0}}},
+      {kDeviceKeyboard, 1, {{2, 0}, {1, 0}}},
+      {kDeviceKeyboard, 2, {{2, 1}, {1, 0}}},
+      {kDeviceMouse, 6, {{2, 1}, {1, 0}}},
+      {kDeviceKeyboard, 7, {{2, 2}, {1, 0}}},
+      {kDeviceKeyboard, 3, {{1, 1}}},
+      {kDeviceMouse, 8, {{1, 1}}},
+      {kDeviceKeyboard, 5, {{1, 2}}},
+      {kDeviceKeyboard, 4, {{1, 3}}},
+      {kDeviceMouse, 4, {{1, 3}}},
+      {kDeviceMousePad, 4, {{2, 2}, {1, 0}}},
+      {kDeviceHeadset, 9, {{2, 0}, {1, 0}}},
   };
   for (const Case& c : cases) {
     FakePage page;
@@ -389,13 +389,13 @@ TEST_F(DeviceTest, WindowHiddenNeedsPowerStatus) {
 TEST_F(DeviceTest, CatalogueRecordGivesKindAndRole) {
   HidCatalogueRecord row = hid_catalogue()[2];  // keyboard receiver, type 9
   device_.set_catalogue_record(row);
-  EXPECT_EQ(device_.kind(), kKindKeyboard);
+  EXPECT_EQ(device_.kind(), kDeviceKeyboard);
   EXPECT_EQ(device_.role(), 0);
   device_.set_catalogue_record(hid_catalogue()[7]);  // mouse receiver notifications
-  EXPECT_EQ(device_.kind(), kKindMouse);
+  EXPECT_EQ(device_.kind(), kDeviceMouse);
   EXPECT_EQ(device_.role(), 0xFF);
   device_.set_catalogue_record(hid_catalogue()[10]);
-  EXPECT_EQ(device_.kind(), kKindHeadset);
+  EXPECT_EQ(device_.kind(), kDeviceHeadset);
 }
 
 TEST_F(DeviceTest, UserFolderOfTheKind) {
@@ -433,45 +433,45 @@ TEST(DispatchNotification, UsageTableByKindAndReader) {
   };
   const Row rows[] = {
       // Keyboard, both readers alike.
-      {kKindKeyboard, kWired, 0x000, none, 0},
-      {kKindKeyboard, kWired, 0x3FF, none, 0},
-      {kKindKeyboard, kWired, 0x400, none, 0},
-      {kKindKeyboard, kWired, 0x401, none, 50},
-      {kKindKeyboard, kReceiver, 0x401, none, 50},
-      {kKindKeyboard, kWired, 0x402, none, 50},
-      {kKindKeyboard, kWired, 0x403, keyboard(0x403), 0},
-      {kKindKeyboard, kReceiver, 0x403, keyboard(0x403), 0},
-      {kKindKeyboard, kWired, 0x4FF, keyboard(0x4FF), 0},
-      {kKindKeyboard, kWired, 0x500, key(0, 1), 0},
-      {kKindKeyboard, kReceiver, 0x5FF, key(0xFF, 1), 0},
-      {kKindKeyboard, kWired, 0x600, key(0, 2), 0},
-      {kKindKeyboard, kReceiver, 0x6FF, key(0xFF, 2), 0},
-      {kKindKeyboard, kWired, 0x700, keyboard(0x700), 0},
-      {kKindKeyboard, kWired, 0x7FF, keyboard(0x7FF), 0},
-      {kKindKeyboard, kReceiver, 0x800, keyboard(0x800), 0},
+      {kDeviceKeyboard, kWired, 0x000, none, 0},
+      {kDeviceKeyboard, kWired, 0x3FF, none, 0},
+      {kDeviceKeyboard, kWired, 0x400, none, 0},
+      {kDeviceKeyboard, kWired, 0x401, none, 50},
+      {kDeviceKeyboard, kReceiver, 0x401, none, 50},
+      {kDeviceKeyboard, kWired, 0x402, none, 50},
+      {kDeviceKeyboard, kWired, 0x403, keyboard(0x403), 0},
+      {kDeviceKeyboard, kReceiver, 0x403, keyboard(0x403), 0},
+      {kDeviceKeyboard, kWired, 0x4FF, keyboard(0x4FF), 0},
+      {kDeviceKeyboard, kWired, 0x500, key(0, 1), 0},
+      {kDeviceKeyboard, kReceiver, 0x5FF, key(0xFF, 1), 0},
+      {kDeviceKeyboard, kWired, 0x600, key(0, 2), 0},
+      {kDeviceKeyboard, kReceiver, 0x6FF, key(0xFF, 2), 0},
+      {kDeviceKeyboard, kWired, 0x700, keyboard(0x700), 0},
+      {kDeviceKeyboard, kWired, 0x7FF, keyboard(0x7FF), 0},
+      {kDeviceKeyboard, kReceiver, 0x800, keyboard(0x800), 0},
       // Mouse: 0x403 means one thing on the wired reader, another on the receiver's.
-      {kKindMouse, kWired, 0x3FF, none, 0},
-      {kKindMouse, kReceiver, 0x400, none, 0},
-      {kKindMouse, kWired, 0x401, none, 50},
-      {kKindMouse, kReceiver, 0x402, none, 50},
-      {kKindMouse, kWired, 0x403, mouse(0x403, true), 0},
-      {kKindMouse, kReceiver, 0x403, mouse(0x403, false), 0},
-      {kKindMouse, kWired, 0x404, mouse(0x404, false), 0},
-      {kKindMouse, kWired, 0x500, mouse(0x500, false), 0},
-      {kKindMouse, kReceiver, 0x6FF, mouse(0x6FF, false), 0},
-      {kKindMouse, kWired, 0x7FF, mouse(0x7FF, false), 0},
-      {kKindMouse, kReceiver, 0x800, mouse(0x800, false), 0},
+      {kDeviceMouse, kWired, 0x3FF, none, 0},
+      {kDeviceMouse, kReceiver, 0x400, none, 0},
+      {kDeviceMouse, kWired, 0x401, none, 50},
+      {kDeviceMouse, kReceiver, 0x402, none, 50},
+      {kDeviceMouse, kWired, 0x403, mouse(0x403, true), 0},
+      {kDeviceMouse, kReceiver, 0x403, mouse(0x403, false), 0},
+      {kDeviceMouse, kWired, 0x404, mouse(0x404, false), 0},
+      {kDeviceMouse, kWired, 0x500, mouse(0x500, false), 0},
+      {kDeviceMouse, kReceiver, 0x6FF, mouse(0x6FF, false), 0},
+      {kDeviceMouse, kWired, 0x7FF, mouse(0x7FF, false), 0},
+      {kDeviceMouse, kReceiver, 0x800, mouse(0x800, false), 0},
       // Mouse pad and headset: only the sync request, with the longer delay.
-      {kKindMousePad, kWired, 0x400, none, 0},
-      {kKindMousePad, kWired, 0x401, none, 500},
-      {kKindMousePad, kWired, 0x402, none, 0},
-      {kKindMousePad, kWired, 0x403, none, 0},
-      {kKindMousePad, kWired, 0x500, none, 0},
-      {kKindMousePad, kWired, 0x7FF, none, 0},
-      {kKindHeadset, kWired, 0x401, none, 500},
-      {kKindHeadset, kWired, 0x402, none, 0},
-      {kKindHeadset, kWired, 0x600, none, 0},
-      {kKindHeadset, kWired, 0x800, none, 0},
+      {kDeviceMousePad, kWired, 0x400, none, 0},
+      {kDeviceMousePad, kWired, 0x401, none, 500},
+      {kDeviceMousePad, kWired, 0x402, none, 0},
+      {kDeviceMousePad, kWired, 0x403, none, 0},
+      {kDeviceMousePad, kWired, 0x500, none, 0},
+      {kDeviceMousePad, kWired, 0x7FF, none, 0},
+      {kDeviceHeadset, kWired, 0x401, none, 500},
+      {kDeviceHeadset, kWired, 0x402, none, 0},
+      {kDeviceHeadset, kWired, 0x600, none, 0},
+      {kDeviceHeadset, kWired, 0x800, none, 0},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::Message()
@@ -503,7 +503,7 @@ TEST(DispatchNotification, UsageTableByKindAndReader) {
 // ---------------------------------------------------------------- threads
 
 TEST_F(DeviceTest, LightThreadRunsOnlyWhileOpenAndNotSynchronised) {
-  device_.set_kind(kKindKeyboard);
+  device_.set_kind(kDeviceKeyboard);
   device_.start_light_thread();
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(device_.passes.load(), 0);  // channel closed: idle
@@ -529,7 +529,7 @@ TEST_F(DeviceTest, LightThreadRunsOnlyWhileOpenAndNotSynchronised) {
 TEST_F(DeviceTest, LightThreadThatDoesNotEndInTimeIsLeftBehindSafely) {
   {
     ProbeDevice device;
-    device.set_kind(kKindMouse);
+    device.set_kind(kDeviceMouse);
     device.command_channel().set_open(true);
     device.pass_sleep_ms = 1400;
     device.start_light_thread();
@@ -587,7 +587,7 @@ void wait_started(const SlowDevice::Record& record) {
 TEST_F(DeviceTest, DestroyedWhileALightPassOverrunsItsStop) {
   SlowDevice::Record record;
   auto device = std::make_unique<SlowDevice>(record, 1300ms);  // the light stop waits 1000 ms
-  device->set_kind(kKindMouse);
+  device->set_kind(kDeviceMouse);
   device->command_channel().set_open(true);
   device->start_light_thread();
   wait_started(record);
@@ -613,7 +613,7 @@ class ReaderTest : public DeviceTest {
 };
 
 TEST_F(ReaderTest, KeyboardSyncRequestArmsTimer1002OnTheUiThread) {
-  device_.set_kind(kKindKeyboard);
+  device_.set_kind(kDeviceKeyboard);
   ASSERT_TRUE(open_reader(keyboard_, false, 1));
   EXPECT_TRUE(device_.notification_channel().is_open());
   settle();
@@ -626,7 +626,7 @@ TEST_F(ReaderTest, KeyboardSyncRequestArmsTimer1002OnTheUiThread) {
 }
 
 TEST_F(ReaderTest, KeyboardKeyEventsAndOtherCodes) {
-  device_.set_kind(kKindKeyboard);
+  device_.set_kind(kDeviceKeyboard);
   ASSERT_TRUE(open_reader(keyboard_, true, 9));  // through the receiver
   EXPECT_TRUE(device_.notification_channel().is_24g_mode());
   settle();
@@ -644,7 +644,7 @@ TEST_F(ReaderTest, KeyboardKeyEventsAndOtherCodes) {
 }
 
 TEST_F(ReaderTest, Mouse0x403IsWiredSpecific) {
-  device_.set_kind(kKindMouse);
+  device_.set_kind(kDeviceMouse);
   ASSERT_TRUE(open_reader(mouse_, false, 2));
   ASSERT_TRUE(open_reader(mouse_, true, 6));
   settle();
@@ -661,7 +661,7 @@ TEST_F(ReaderTest, Mouse0x403IsWiredSpecific) {
 }
 
 TEST_F(ReaderTest, DeviceSideActionsReachTheHooks) {
-  device_.set_kind(kKindKeyboard);
+  device_.set_kind(kDeviceKeyboard);
   ASSERT_TRUE(open_reader(keyboard_, false, 1));
   settle();
   ASSERT_TRUE(keyboard_.press_key(*keyboard_.wired, 64));
@@ -680,7 +680,7 @@ TEST_F(ReaderTest, DeviceSideActionsReachTheHooks) {
 }
 
 TEST_F(ReaderTest, MousePadOnlyKnowsTheSyncRequest) {
-  device_.set_kind(kKindMousePad);
+  device_.set_kind(kDeviceMousePad);
   ASSERT_TRUE(open_reader(pad_, false, 3));
   settle();
   pad_.wired->send_notification(0x402);
@@ -695,7 +695,7 @@ TEST_F(ReaderTest, MousePadOnlyKnowsTheSyncRequest) {
 }
 
 TEST_F(ReaderTest, MousePadLeavesAnOpenInterfaceUntouched) {
-  device_.set_kind(kKindMousePad);
+  device_.set_kind(kDeviceMousePad);
   ASSERT_TRUE(open_reader(pad_, false, 3));
   settle();
   clear_debug_lines();
@@ -705,7 +705,7 @@ TEST_F(ReaderTest, MousePadLeavesAnOpenInterfaceUntouched) {
 }
 
 TEST_F(ReaderTest, KeyboardReopenRestartsTheReader) {
-  device_.set_kind(kKindKeyboard);
+  device_.set_kind(kDeviceKeyboard);
   ASSERT_TRUE(open_reader(keyboard_, false, 1));
   settle();
   clear_debug_lines();
@@ -717,7 +717,7 @@ TEST_F(ReaderTest, KeyboardReopenRestartsTheReader) {
 }
 
 TEST_F(ReaderTest, ReadersStopPromptlyWhenTheirInterfaceCloses) {
-  device_.set_kind(kKindKeyboard);
+  device_.set_kind(kDeviceKeyboard);
   ASSERT_TRUE(open_reader(keyboard_, false, 1));
   ASSERT_TRUE(open_reader(keyboard_, true, 9));
   settle();
@@ -735,7 +735,7 @@ TEST_F(ReaderTest, ReadersStopPromptlyWhenTheirInterfaceCloses) {
 }
 
 TEST_F(ReaderTest, HeadsetReaderExitLineAndStop) {
-  device_.set_kind(kKindMousePad);
+  device_.set_kind(kDeviceMousePad);
   ASSERT_TRUE(open_reader(pad_, false, 3));
   settle();
   clear_debug_lines();
@@ -744,7 +744,7 @@ TEST_F(ReaderTest, HeadsetReaderExitLineAndStop) {
 }
 
 TEST_F(ReaderTest, DeviceLostWhileTheReaderWaitsLeavesItIdle) {
-  device_.set_kind(kKindKeyboard);
+  device_.set_kind(kDeviceKeyboard);
   ASSERT_TRUE(open_reader(keyboard_, false, 1));
   settle();
   bus_->unplug(keyboard_.wired_name());
@@ -760,7 +760,7 @@ TEST_F(ReaderTest, DeviceLostWhileTheReaderWaitsLeavesItIdle) {
 TEST_F(ReaderTest, DestroyedWhileANotificationHandlerOverrunsItsStop) {
   SlowDevice::Record record;
   auto device = std::make_unique<SlowDevice>(record, 700ms);  // the reader stop waits 500 ms
-  device->set_kind(kKindKeyboard);
+  device->set_kind(kDeviceKeyboard);
   ASSERT_TRUE(device->open_notification_interface(1, path(keyboard_.wired_name(), 3)));
   settle();
   keyboard_.wired->send_notification(0x1001);
@@ -777,7 +777,7 @@ TEST_F(ReaderTest, DestroyedWhileANotificationHandlerOverrunsItsStop) {
 }
 
 TEST_F(ReaderTest, OpeningAMissingPathFails) {
-  device_.set_kind(kKindKeyboard);
+  device_.set_kind(kDeviceKeyboard);
   EXPECT_FALSE(device_.open_notification_interface(1, "sim:nothing#vid_320f&pid_5055&mi_01&col03"));
   EXPECT_FALSE(device_.notification_channel().is_open());
 }

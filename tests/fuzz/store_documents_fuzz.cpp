@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/atomic_file.h"
 #include "store/json_file.h"
 #include "store/macro_store.h"
 #include "store/profile_data.h"
@@ -43,7 +44,7 @@ const fs::path& work_root() {
 }
 
 void write_raw(const fs::path& path, std::string_view bytes) {
-  store::write_file_atomic(path, bytes);
+  zova::write_file_atomic(path, bytes);
 }
 
 void exercise_profile(CBasicProfiledata& p, const fs::path& dir) {

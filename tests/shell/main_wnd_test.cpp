@@ -52,7 +52,7 @@ class CountingDevice : public CVornixUSBDevice {
   void resynchronise() override { ++resyncs; }
   int link_check() override {
     ++link_checks;
-    if (kind() != kKindKeyboard && kind() != kKindMouse) return 1;
+    if (kind() != kDeviceKeyboard && kind() != kDeviceMouse) return 1;
     CCommandChannel& c = command_channel();
     return c.is_open() && c.is_24g_mode() && c.QueryLink() ? 1 : 0;
   }

@@ -52,7 +52,7 @@ class PageProfileAreaTest : public MainWndFixture {
   CDevicePageUI* KeyboardPage() const {
     for (CDeviceOptionUI* tab : window_->tabs()) {
       CDevicePageUI* page = tab->page();
-      if (page && page->kind() == kKindKeyboard) return page;
+      if (page && page->kind() == kDeviceKeyboard) return page;
     }
     return nullptr;
   }

@@ -93,6 +93,85 @@ TEST_F(ProfileDataTest, LightInfoRoundTripKeepsItsElevenKeysAndZerosTheReservedB
   EXPECT_EQ(LightEffectRecord::from_words(r.word(0), r.word(1), r.word(2), r.short_word()), r);
 }
 
+// Every record a profile writes comes back from the file unchanged, under the keys the document
+// format names, and the sections keep their stored form (integers, flags as 0/1).
+TEST_F(ProfileDataTest, EveryWrittenRecordSurvivesSaveAndLoadInItsStoredForm) {
+  CKeyboardProfiledata keyboard;
+  keyboard.SetDefaultPath(dir_ / "nothing.Json");
+  keyboard.LoadProfile(dir_ / "k.Json");
+  const LightEffectRecord light =
+      LightEffectRecord::from_words(0x01020304u, 0x0A0B0C01u, 0u, 0x0D0Eu);
+  AudioLightRecord audio;
+  audio.bytes = {6, 11, 12, 13, 21, 22, 23, 1, 1};
+  const KeyboardSettings settings{33, 500, 1, 1000, 2, 3};
+  const std::vector<CustomColour> colours = {{1, 2, 3, 4}, {250, 251, 252, 253}};
+  keyboard.SetLightInfo(light);
+  keyboard.SetAudioLightInfo(audio);
+  keyboard.SetKeyboardSettings(settings);
+  keyboard.SetCustomColours(colours, 1);
+  ASSERT_TRUE(keyboard.SaveProfile());
+
+  CKeyboardProfiledata again;
+  again.SetDefaultPath(dir_ / "nothing.Json");
+  again.LoadProfile(dir_ / "k.Json");
+  EXPECT_EQ(again.GetLightInfo(), light);
+  EXPECT_EQ(again.GetAudioLightInfo(), audio);
+  EXPECT_EQ(again.GetKeyboardSettings(), settings);
+  EXPECT_EQ(again.GetCustomColours(1, 2), colours);
+
+  const Json::Value entry = store::read_json_file(dir_ / "k.Json")["Device"][0];
+  EXPECT_EQ(store::styled_text(entry["LightInfo"]),
+            "{\n   \"Blue\" : 10,\n   \"CustomGroup\" : 14,\n   \"Fx\" : 1,\n"
+            "   \"Green\" : 11,\n   \"Light\" : 3,\n   \"MultiColor\" : 1,\n"
+            "   \"OldLedmode\" : 13,\n   \"Red\" : 12,\n   \"SelectItem\" : 4,\n"
+            "   \"Speed\" : 2,\n   \"ZZCCLedMode\" : 0\n}\n\n");
+  EXPECT_EQ(store::styled_text(entry["AudioLightInfo"]),
+            "{\n   \"7ColorFlags\" : 1,\n   \"AudioMode\" : 6,\n   \"BkColorB\" : 13,\n"
+            "   \"BkColorG\" : 12,\n   \"BkColorR\" : 11,\n   \"ColorTypeFlags\" : 1,\n"
+            "   \"FgColorB\" : 23,\n   \"FgColorG\" : 22,\n   \"FgColorR\" : 21\n}\n\n");
+  EXPECT_EQ(entry["SystemStages"].getMemberNames(),
+            (std::vector<std::string>{"Key6Flag", "PollingRate", "Repeat", "RepeatDelay", "WFlag",
+                                      "WinFlag"}));
+  EXPECT_EQ(entry["CustomLightMode"]["LightColorInfo"][1][1]["Alpha"], 253);
+
+  CMouseProfiledata mouse;
+  mouse.SetDefaultPath(dir_ / "nothing.Json");
+  mouse.LoadProfile(dir_ / "m.Json");
+  const std::vector<DpiStage> stages = {{1, 0, 400, 400, 255, 0, 0}, {0, 1, 1600, 26000, 1, 2, 3}};
+  const MouseSettings mouse_settings{400, 10, 1, 3, 5, 2};
+  mouse.SetDpiStages(stages);
+  mouse.SetActiveStage(1);
+  mouse.SetMouseSettings(mouse_settings);
+  ASSERT_TRUE(mouse.SaveProfile());
+  CMouseProfiledata mouse_again;
+  mouse_again.SetDefaultPath(dir_ / "nothing.Json");
+  mouse_again.LoadProfile(dir_ / "m.Json");
+  EXPECT_EQ(mouse_again.GetDpiStages(), stages);
+  EXPECT_EQ(mouse_again.GetActiveStage(), 1);
+  EXPECT_EQ(mouse_again.GetMouseSettings(), mouse_settings);
+  const Json::Value mouse_entry = store::read_json_file(dir_ / "m.Json")["Device"][0];
+  EXPECT_EQ(mouse_entry["DPIStages"]["StageDPIs"][1].getMemberNames(),
+            (std::vector<std::string>{"StageActive", "StageColorB", "StageColorG", "StageColorR",
+                                      "StageDPIX", "StageDPIY", "StageXY"}));
+  EXPECT_EQ(mouse_entry["ReportStages"]["StageActive"], 2);
+  EXPECT_EQ(mouse_entry["SystemStages"]["WheelScorlllinse"], 5);
+
+  CRi6533Profiledata headset;
+  headset.SetDefaultPath(dir_ / "nothing.Json");
+  headset.LoadProfile(dir_ / "h.Json");
+  HeadsetSettings headset_settings;
+  headset_settings.values = {1, 2, 3, 4, 5, -6, 7, 100000};
+  headset.SetHeadsetSettings(headset_settings);
+  ASSERT_TRUE(headset.SaveProfile());
+  CRi6533Profiledata headset_again;
+  headset_again.SetDefaultPath(dir_ / "nothing.Json");
+  headset_again.LoadProfile(dir_ / "h.Json");
+  EXPECT_EQ(headset_again.GetHeadsetSettings(), headset_settings);
+  const Json::Value headset_entry = store::read_json_file(dir_ / "h.Json")["Device"][0];
+  EXPECT_EQ(headset_entry["SystemSetStages"]["MicInValue"], -6);
+  EXPECT_EQ(headset_entry["SystemSetStages"]["CustomEqSeletIndex"], 4);
+}
+
 TEST_F(ProfileDataTest, MultiColorReadsBooleansAndIntegersAndIsWrittenAsOne) {
   for (const char* value : {"true", "1", "7"}) {
     testing::write_json(dir_ / "p.Json",

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/atomic_file.h"
 #include "store/json_file.h"
 
 namespace zova::testing {
@@ -62,9 +63,9 @@ inline void write_json(const std::filesystem::path& path, const std::string& tex
 class FailWritesBeforeRename {
  public:
   FailWritesBeforeRename() {
-    store::set_before_rename_hook_for_testing([](const std::filesystem::path&) { return false; });
+    zova::set_before_rename_hook_for_testing([](const std::filesystem::path&) { return false; });
   }
-  ~FailWritesBeforeRename() { store::set_before_rename_hook_for_testing({}); }
+  ~FailWritesBeforeRename() { zova::set_before_rename_hook_for_testing({}); }
 };
 
 // Files in a folder (names only), to check that no temporary file is left behind.

@@ -72,13 +72,13 @@ TEST(PanImageWindow, AWindowAsLargeAsTheImageNeverMoves) {
 
 TEST(LightColor, PackingAndLevel) {
   // Frame entry (R, G, B): byte 0 in bits 0-7, byte 2 in bits 8-15, byte 1 in bits 16-23.
-  EXPECT_EQ(PackFrameColor(0x11, 0x22, 0x33), 0x223311u);
-  EXPECT_EQ(LightPreviewRgb(PackFrameColor(0x11, 0x22, 0x33), 256), (Rgb{0x10, 0x21, 0x32}));
-  EXPECT_EQ(LightPreviewRgb(PackFrameColor(255, 128, 0), 128), (Rgb{127, 64, 0}));
-  EXPECT_EQ(LightPreviewRgb(PackFrameColor(255, 255, 255), 0), (Rgb{0, 0, 0}));
-  EXPECT_EQ(LightPreviewRgb(PackFrameColor(255, 255, 255), -3), (Rgb{0, 0, 0}));
-  EXPECT_EQ(LightPreviewRgb(PackFrameColor(200, 100, 50), 1000),
-            LightPreviewRgb(PackFrameColor(200, 100, 50), 255));
+  EXPECT_EQ(PackKeyLightColor(0x11, 0x22, 0x33), 0x223311u);
+  EXPECT_EQ(LightPreviewRgb(PackKeyLightColor(0x11, 0x22, 0x33), 256), (Rgb{0x10, 0x21, 0x32}));
+  EXPECT_EQ(LightPreviewRgb(PackKeyLightColor(255, 128, 0), 128), (Rgb{127, 64, 0}));
+  EXPECT_EQ(LightPreviewRgb(PackKeyLightColor(255, 255, 255), 0), (Rgb{0, 0, 0}));
+  EXPECT_EQ(LightPreviewRgb(PackKeyLightColor(255, 255, 255), -3), (Rgb{0, 0, 0}));
+  EXPECT_EQ(LightPreviewRgb(PackKeyLightColor(200, 100, 50), 1000),
+            LightPreviewRgb(PackKeyLightColor(200, 100, 50), 255));
   EXPECT_EQ(LightPreviewRgb(255, 200), (Rgb{199, 0, 0}));  // the button's defaults
 }
 

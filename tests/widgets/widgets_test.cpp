@@ -155,7 +155,7 @@ TEST_F(WidgetsTest, KeyButtonAttributesFlagsAndDoubleClick) {
   EXPECT_EQ(key->GetLightColor(), 255u);
   EXPECT_EQ(key->GetLightLevel(), 200);
   EXPECT_FALSE(key->IsLightShown());
-  key->SetLightPreview(PackFrameColor(255, 128, 0), 128, true);
+  key->SetLightPreview(PackKeyLightColor(255, 128, 0), 128, true);
   EXPECT_EQ(key->GetPreviewColor(), QColor(127, 64, 0));
   // The lit key shows its LED colour: the light image (big.svg) is filled with it.
   EXPECT_EQ(key->grab().toImage().pixel(20, 20), QColor(127, 64, 0).rgb());
@@ -169,7 +169,7 @@ TEST_F(WidgetsTest, KeyButtonAttributesFlagsAndDoubleClick) {
   EXPECT_EQ(key->grab().toImage().pixel(20, 20), QColor(0x33, 0x66, 0x99).rgb());
   // Hidden light preview: the status background only.
   key->SetKeyUnsetImageFlag(false);
-  key->SetLightPreview(PackFrameColor(255, 128, 0), 128, false);
+  key->SetLightPreview(PackKeyLightColor(255, 128, 0), 128, false);
   EXPECT_NE(key->grab().toImage().pixel(20, 20), QColor(127, 64, 0).rgb());
 
   QTest::mouseDClick(key, Qt::LeftButton);

@@ -1,20 +1,14 @@
 #include "shell/language/language_table.h"
 
-#include <json/json.h>
-
 #include <fstream>
 #include <sstream>
 #include <system_error>
 
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 
 namespace zova::shell {
 namespace {
-
-std::string TextOf(const Json::Value& object, const char* key) {
-  const Json::Value& v = object[key];
-  return v.isString() ? v.asString() : std::string();
-}
 
 std::string Trim(const std::string& s) {
   const auto b = s.find_first_not_of(" \t\r");
@@ -24,31 +18,6 @@ std::string Trim(const std::string& s) {
 }
 
 }  // namespace
-
-std::optional<std::vector<LanguageInfo>> read_language_table(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  Json::CharReaderBuilder builder;
-  Json::Value root;
-  std::string errors;
-  if (!Json::parseFromStream(builder, in, &root, &errors) || !root.isObject()) return std::nullopt;
-  const Json::Value& list = root["Language"];
-  if (!list.isArray()) return std::nullopt;
-  std::vector<LanguageInfo> table;
-  for (Json::ArrayIndex i = 0; i < list.size(); ++i) {
-    LanguageInfo info;
-    const Json::Value& item = list[i];
-    if (item.isObject()) {
-      const Json::Value& id = item["Language_ID"];
-      if (id.isIntegral()) info.id = id.isInt64() ? id.asInt64() : 0;
-      info.name = TextOf(item, "Language_name");
-      info.file = TextOf(item, "Language_file");
-      info.text = TextOf(item, "Language_text");
-    }
-    table.push_back(std::move(info));
-  }
-  return table;
-}
 
 std::filesystem::path language_table_path() {
   return default_data_dir() / "Language.config";
@@ -163,23 +132,9 @@ bool write_skin_choice(const std::filesystem::path& ini_file, std::string_view f
   }
   std::error_code ec;
   if (ini_file.has_parent_path()) std::filesystem::create_directories(ini_file.parent_path(), ec);
-  const std::filesystem::path temp = ini_file.string() + ".tmp";
-  {
-    std::ofstream o(temp, std::ios::binary | std::ios::trunc);
-    if (!o) return false;
-    for (const std::string& line : out) o << line << "\r\n";
-    o.flush();
-    if (!o) {
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, ini_file, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  std::string text;
+  for (const std::string& line : out) text += line + "\r\n";
+  return write_file_atomic(ini_file, text);
 }
 
 std::optional<std::string> read_ini_value(const std::filesystem::path& ini_file,

@@ -1,12 +1,7 @@
 #pragma once
-// The language table ("Language.config" in DefaultData), the font table and its face rules, and
-// the skin file "main.ini". Qt-free.
-//
-// Language.config:
-//   {"Language": [{"Language_ID": 2052, "Language_name": "zh-CN",
-//                  "Language_file": "lan_cn.xml", "Language_text": "简体中文"}, ...]}
-// Element i describes language index i. "Language_text" is the name the settings window shows
-// (in the language itself).
+// Where the language table ("Language.config" in DefaultData, read by ui/language_list.h) lies
+// and how a stored choice picks its entry, the font table and its face rules, and the skin file
+// "main.ini". Qt-free.
 
 #include <cstdint>
 #include <filesystem>
@@ -15,19 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/language_list.h"
+
 namespace zova::shell {
 
-struct LanguageInfo {
-  int64_t id = 0;    // "Language_ID": the stored choice
-  std::string name;  // "Language_name": handed to the resource manager
-  std::string file;  // "Language_file": language file of the skin folder
-  std::string text;  // "Language_text": shown in the language list
-};
-
-// The table; nullopt when the file is missing, unreadable or not a table ("Language" not an
-// array). Elements that are not objects, or have no file, are kept as empty entries so that
-// indexes stay those of the file.
-std::optional<std::vector<LanguageInfo>> read_language_table(const std::filesystem::path& file);
+// The table and its reader belong to the windowing layer, which lists the languages too.
+using ui::LanguageInfo;
+using ui::read_language_table;
 
 // The default table file: default_data_dir() / "Language.config".
 std::filesystem::path language_table_path();

@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "fixtures/fixtures.h"
 #include "sim/sim_descriptors.h"
 
 namespace zova::hid {
@@ -51,12 +50,10 @@ TEST(DescriptorInput, HexTextAndRawBytes) {
 }
 
 TEST(DescriptorJson, IsValidJsonThatAgreesWithTheWindowsRecordings) {
-  const char* dir = std::getenv("ZOVA_FIXTURES_DIR");
-  std::ifstream in(std::string(dir ? dir : "../shared/fixtures") + "/hid/windows-parser.json");
-  Json::Value entries;
+  const Json::Value entries = zova::testing::load_json_fixture("hid/windows-parser.json");
+  ASSERT_TRUE(entries.isArray());
   Json::CharReaderBuilder builder;
   std::string errors;
-  ASSERT_TRUE(Json::parseFromStream(builder, in, &entries, &errors)) << errors;
   for (const Json::Value& entry : entries) {
     SCOPED_TRACE(entry["name"].asString());
     std::vector<uint8_t> bytes;

@@ -7,14 +7,13 @@
 #include <json/json.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "fixtures/fixtures.h"
 #include "sim/sim_descriptors.h"
 
 namespace zova::hid {
@@ -36,13 +35,7 @@ ReportDescriptor parse_ok(const std::vector<uint8_t>& bytes) {
 }
 
 Json::Value load_windows_fixture() {
-  const char* dir = std::getenv("ZOVA_FIXTURES_DIR");
-  std::ifstream in(std::string(dir ? dir : "../shared/fixtures") + "/hid/windows-parser.json");
-  Json::Value root;
-  Json::CharReaderBuilder builder;
-  std::string errors;
-  EXPECT_TRUE(Json::parseFromStream(builder, in, &root, &errors)) << errors;
-  return root;
+  return zova::testing::load_json_fixture("hid/windows-parser.json");
 }
 
 // (button, report id, page, min, max, bit size, count) of one capability.
