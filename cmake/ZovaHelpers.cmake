@@ -5,6 +5,10 @@ if(ZOVA_WERROR)
   list(APPEND ZOVA_WARNINGS -Werror)
 endif()
 
+if(ZOVA_TSAN AND (ZOVA_SANITIZE OR ZOVA_FUZZ))
+  message(FATAL_ERROR "ZOVA_TSAN cannot be combined with ZOVA_SANITIZE or ZOVA_FUZZ")
+endif()
+
 if(ZOVA_FUZZ)
   # Every library is instrumented for the fuzzers; the targets add the fuzzer driver.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
@@ -12,6 +16,9 @@ if(ZOVA_FUZZ)
 elseif(ZOVA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+elseif(ZOVA_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 # zova_library(NAME SOURCES ... [QT] [DEPS ...])
@@ -49,4 +56,12 @@ function(zova_test name)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   set(env "ZOVA_SOURCE_DIR=${PROJECT_SOURCE_DIR}" "QT_QPA_PLATFORM=offscreen" ${ARG_ENV})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+  # The Qt-free tests of the device and simulation code form the thread-sanitizer stage
+  # (label "threads", built alone by the target zova_thread_tests). A test that runs one of our
+  # programs (its environment names a target file) needs the whole Qt build and stays out.
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT ARG_QT AND folder MATCHES "^(device|sim)(/|$)" AND NOT "${ARG_ENV}" MATCHES "TARGET_FILE")
+    set_property(TEST ${name} APPEND PROPERTY LABELS threads)
+    set_property(GLOBAL APPEND PROPERTY ZOVA_THREAD_TESTS ${name})
+  endif()
 endfunction()

@@ -10,13 +10,6 @@
 
 namespace zova {
 
-// Keeps a detached worker away from a destroyed device: every pass runs under a shared lock and
-// checks `alive`; the destructor takes the lock exclusively and clears it.
-struct CVornixUSBDevice::ThreadGate {
-  std::shared_mutex mutex;
-  bool alive = true;
-};
-
 namespace {
 
 constexpr auto kPassWait = std::chrono::milliseconds(1);
@@ -31,20 +24,18 @@ CVornixUSBDevice::CVornixUSBDevice() : gate_(std::make_shared<ThreadGate>()) {
 
 CVornixUSBDevice::~CVornixUSBDevice() {
   stop_threads();
-  std::unique_lock<std::shared_mutex> lock(gate_->mutex);
-  gate_->alive = false;
 }
 
 // ------------------------------------------------------------------ set-up
 
 void CVornixUSBDevice::set_catalogue_identity(int type, int role) {
-  role_ = role;
+  role_.store(role);
   if (type == kDeviceKeyboardReceiver) {
-    kind_ = kDeviceKeyboard;
+    kind_.store(kDeviceKeyboard);
   } else if (type == kDeviceMouseReceiver) {
-    kind_ = kDeviceMouse;
+    kind_.store(kDeviceMouse);
   } else {
-    kind_ = type;
+    kind_.store(type);
   }
 }
 
@@ -65,7 +56,7 @@ void CVornixUSBDevice::set_led_count(int count) {
 
 void CVornixUSBDevice::set_power_status(bool on) {
   power_status_.store(on);
-  if (page_ != nullptr) page_->show_power_layout(on);
+  if (IDevicePage* page = page_.load()) page->show_power_layout(on);
 }
 
 void CVornixUSBDevice::set_window_hidden(bool hidden) {
@@ -75,11 +66,17 @@ void CVornixUSBDevice::set_window_hidden(bool hidden) {
 
 void CVornixUSBDevice::set_host_light_control(bool on) {
   host_light_control_.store(on);
-  if (on && kind_ == kDeviceKeyboard && !device_name_.empty()) channel_.StartHostLighting();
+  if (on && kind() == kDeviceKeyboard && !device_name_.empty()) channel_.StartHostLighting();
 }
 
 void CVornixUSBDevice::SetLightInfo(const LightEffectRecord& record) {
+  std::lock_guard<std::mutex> guard(light_record_mutex_);
   light_record_ = record;
+}
+
+LightEffectRecord CVornixUSBDevice::light_record() const {
+  std::lock_guard<std::mutex> guard(light_record_mutex_);
+  return light_record_;
 }
 
 std::filesystem::path CVornixUSBDevice::user_folder() const {
@@ -104,7 +101,8 @@ void CVornixUSBDevice::build_page() {
   key_buttons_.assign(static_cast<size_t>(key_count_), -1);
   light_buttons_.assign(static_cast<size_t>(led_count()), -1);
   std::vector<IDevicePage::Button> buttons;
-  if (page_ == nullptr || !page_->select_panel_buttons(buttons)) return;
+  IDevicePage* page = page_.load();
+  if (page == nullptr || !page->select_panel_buttons(buttons)) return;
   for (const auto& button : buttons) {
     const int key = ParseFamilyIndex(button.name, "key_").value_or(-1);
     if (key >= 0 && key < key_count_) {
@@ -114,24 +112,25 @@ void CVornixUSBDevice::build_page() {
     const int led = ParseFamilyIndex(button.name, "light_").value_or(-1);
     if (led >= 0 && led < led_count()) {
       light_buttons_[static_cast<size_t>(led)] = button.id;
-      page_->set_button_colour(button.id, 0xFF, 0xFF, 0xFF, 0xFF);
+      page->set_button_colour(button.id, 0xFF, 0xFF, 0xFF, 0xFF);
     }
   }
 }
 
 void CVornixUSBDevice::switch_view(int view) {
   view_ = view;
-  if (page_ == nullptr) return;
+  IDevicePage* page = page_.load();
+  if (page == nullptr) return;
   if (function_switch_ == -2) {
-    function_switch_ = page_->find_tab_layout("device_function_switch");
-    key_function_switch_ = page_->find_tab_layout("device_key_function_switch");
+    function_switch_ = page->find_tab_layout("device_function_switch");
+    key_function_switch_ = page->find_tab_layout("device_key_function_switch");
   }
-  auto set_key_function = [this](int page) {
-    if (key_function_switch_ >= 0) page_->select_tab_page(key_function_switch_, page);
-    if (function_switch_ >= 0) page_->select_tab_page(function_switch_, 0);
+  auto set_key_function = [this, page](int index) {
+    if (key_function_switch_ >= 0) page->select_tab_page(key_function_switch_, index);
+    if (function_switch_ >= 0) page->select_tab_page(function_switch_, 0);
   };
-  auto set_function = [this](int page) {
-    if (function_switch_ >= 0) page_->select_tab_page(function_switch_, page);
+  auto set_function = [this, page](int index) {
+    if (function_switch_ >= 0) page->select_tab_page(function_switch_, index);
   };
   switch (view) {
     case 2:
@@ -149,7 +148,7 @@ void CVornixUSBDevice::switch_view(int view) {
       set_function(2);
       break;
     case 4:
-      if (kind_ == kDeviceKeyboard || kind_ == kDeviceMouse) {
+      if (kind() == kDeviceKeyboard || kind() == kDeviceMouse) {
         set_function(3);
       } else {
         set_key_function(2);
@@ -177,15 +176,15 @@ void CVornixUSBDevice::publish_light_frame() {
   if (device_name_.empty() || !host_light_control_.load()) return;
   const int leds = led_count();
   // Preview: every bound light button whose preview is visible.
-  if (page_ != nullptr) {
+  if (IDevicePage* page = page_.load()) {
     for (int i = 0; i < leds && i < static_cast<int>(light_buttons_.size()); ++i) {
       const int id = light_buttons_[static_cast<size_t>(i)];
-      if (id < 0 || !page_->button_preview_visible(id)) continue;
+      if (id < 0 || !page->button_preview_visible(id)) continue;
       const FrameEntry e = unpack_frame_entry(get_frame_entry(i));
-      page_->set_button_colour(id, e.red, e.green, e.blue, e.level);
+      page->set_button_colour(id, e.red, e.green, e.blue, e.level);
     }
   }
-  if (light_record_[light_record::kMode] != kHostLightMode) return;
+  if (light_record()[light_record::kMode] != kHostLightMode) return;
   // 3 bytes per LED, each component scaled by the entry's level. The buffer is zeroed and never
   // more than its 512 bytes go out, whatever the counts say.
   std::array<uint8_t, kFrameBufferSize> buffer{};
@@ -206,17 +205,19 @@ void CVornixUSBDevice::publish_light_frame() {
 // ------------------------------------------------------------------ threads
 
 const char* CVornixUSBDevice::light_exit_line() const {
-  return kind_ == kDeviceKeyboard ? "KB灯光线程设定退出" : "MS灯光线程设定退出";
+  return kind() == kDeviceKeyboard ? "KB灯光线程设定退出" : "MS灯光线程设定退出";
 }
 
 const char* CVornixUSBDevice::reader_exit_line() const {
-  return kind_ == kDeviceKeyboard || kind_ == kDeviceMouse ? "MS 设备同步线程设定退出"
-                                                           : "MS设备同步线程设定退出";
+  const int k = kind();
+  return k == kDeviceKeyboard || k == kDeviceMouse ? "MS 设备同步线程设定退出"
+                                                   : "MS设备同步线程设定退出";
 }
 
 std::chrono::milliseconds CVornixUSBDevice::reader_stop_timeout() const {
-  return kind_ == kDeviceKeyboard || kind_ == kDeviceMouse ? std::chrono::milliseconds(500)
-                                                           : std::chrono::milliseconds(1000);
+  const int k = kind();
+  return k == kDeviceKeyboard || k == kDeviceMouse ? std::chrono::milliseconds(500)
+                                                   : std::chrono::milliseconds(1000);
 }
 
 void CVornixUSBDevice::stop_worker(Worker& worker, std::chrono::milliseconds timeout) {
@@ -225,7 +226,7 @@ void CVornixUSBDevice::stop_worker(Worker& worker, std::chrono::milliseconds tim
     debug_line("线程退出：：对象处于激发状态");
   } else {
     // Not ended in time: it is left to end at its next pass (it may hold a lock, so it is not
-    // killed); the thread gate keeps it off this object once the object goes.
+    // killed); stop_threads() closes the thread gate on it before the object goes.
     debug_line("线程退出：：对象处于非激发状态，超时");
   }
 }
@@ -235,15 +236,14 @@ void CVornixUSBDevice::start_light_thread() {
   const std::string exit_line = light_exit_line();
   light_thread_.start([this, gate = gate_, exit_line](const ManualResetEvent& stop) {
     while (!stop.wait_for(kPassWait)) {
-      std::shared_lock<std::shared_mutex> lock(gate->mutex);
-      if (!gate->alive) break;
-      if (!channel_.is_open()) {
-        lock.unlock();
-        if (stop.wait_for(kClosedIdle)) break;
-        continue;
+      bool idle = false;
+      {
+        const ThreadGate::Pass pass = gate->enter();
+        if (!pass) break;
+        idle = !channel_.is_open();
+        if (!idle && !channel_.synchronised_lighting()) light_thread_pass();
       }
-      if (channel_.synchronised_lighting()) continue;
-      light_thread_pass();
+      if (idle && stop.wait_for(kClosedIdle)) break;
     }
     debug_line(exit_line);
   });
@@ -268,7 +268,7 @@ bool CVornixUSBDevice::open_notification_interface(int type, const std::string& 
       notify_.set_open(open);
     }
   };
-  if ((kind_ == kDeviceMousePad || kind_ == kDeviceHeadset) && is_open()) return true;
+  if ((kind() == kDeviceMousePad || kind() == kDeviceHeadset) && is_open()) return true;
   if (reader_running(receiver)) close_notification_interface(type);
 
   CHidDevice& device = receiver ? notify_.receiver_interface() : notify_.wired_interface();
@@ -285,8 +285,8 @@ bool CVornixUSBDevice::open_notification_interface(int type, const std::string& 
   worker->start([this, gate = gate_, receiver,
                  exit_line = std::string(reader_exit_line())](const ManualResetEvent& stop) {
     while (!stop.wait_for(kPassWait)) {
-      std::shared_lock<std::shared_mutex> guard(gate->mutex);
-      if (!gate->alive) break;
+      const ThreadGate::Pass pass = gate->enter();
+      if (!pass) break;
       reader_pass(receiver, stop);
     }
     debug_line(exit_line);
@@ -326,8 +326,9 @@ void CVornixUSBDevice::reader_pass(bool receiver, const ManualResetEvent& stop) 
 
 void CVornixUSBDevice::dispatch_notification(int code, bool receiver) {
   last_notification_.store(code);
-  const bool keyboard = kind_ == kDeviceKeyboard;
-  const bool mouse = kind_ == kDeviceMouse;
+  const int k = kind();
+  const bool keyboard = k == kDeviceKeyboard;
+  const bool mouse = k == kDeviceMouse;
   const int sync_delay = keyboard || mouse ? 50 : 500;
   if (code == 0x401 || (code == 0x402 && (keyboard || mouse))) {
     debug_line("接收到自动添加设备的同步信息要求");
@@ -349,7 +350,7 @@ void CVornixUSBDevice::dispatch_notification(int code, bool receiver) {
 }
 
 void CVornixUSBDevice::request_sync(int delay_ms) {
-  IDevicePage* page = page_;
+  IDevicePage* page = page_.load();
   if (page == nullptr) return;
   page->post_to_ui([page, delay_ms] { page->start_tab_timer(kResyncTimerId, delay_ms); });
 }
@@ -379,6 +380,7 @@ void CVornixUSBDevice::stop_threads() {
   stop_light_thread();
   close_notification_interface(kDeviceNone);
   close_notification_interface(kDeviceKeyboardReceiver);
+  gate_->close();
 }
 
 }  // namespace zova

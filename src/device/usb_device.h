@@ -6,7 +6,9 @@
 // call. Controls are reached only through IDevicePage, so the object runs without a display.
 //
 // Threads: the light thread and one notification reader per open notification interface. They
-// never touch the page directly: page work is posted to the user-interface thread.
+// never touch the page directly: page work is posted to the user-interface thread. What they read
+// and the user-interface thread sets (kind, role, page, light effect record, the flags) is atomic
+// or locked. Every pass runs inside the object's thread gate, which stop_threads() closes.
 
 #include <array>
 #include <atomic>
@@ -14,13 +16,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <shared_mutex>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "device/catalogue.h"
 #include "device/command_channel.h"
 #include "device/device_page.h"
+#include "platform/thread_gate.h"
 #include "platform/worker.h"
 #include "records/device_records.h"
 
@@ -98,8 +101,8 @@ class CVornixUSBDevice {
   virtual void audio_level_input(float /*level*/) {}
 
   // ---------------------------------------------------------------- set-up (user-interface thread)
-  void set_page(IDevicePage* page) { page_ = page; }
-  IDevicePage* page() const { return page_; }
+  void set_page(IDevicePage* page) { page_.store(page); }
+  IDevicePage* page() const { return page_.load(); }
   void set_device_name(std::string name) { device_name_ = std::move(name); }
   const std::string& device_name() const { return device_name_; }
   void set_kind_name(std::string name) { kind_name_ = std::move(name); }
@@ -113,9 +116,9 @@ class CVornixUSBDevice {
   const HidCatalogueRecord& catalogue_record() const { return catalogue_record_; }
   // The same from a bare type and role.
   void set_catalogue_identity(int type, int role);
-  int kind() const { return kind_; }
-  void set_kind(int kind) { kind_ = kind; }
-  int role() const { return role_; }
+  int kind() const { return kind_.load(); }
+  void set_kind(int kind) { kind_.store(kind); }
+  int role() const { return role_.load(); }
   void set_key_count(int count);
   int key_count() const { return key_count_; }
   // Resizes the frame (at most 170 entries) and clears every entry.
@@ -135,7 +138,7 @@ class CVornixUSBDevice {
   int selector_index() const { return selector_index_; }
   int selected_key() const { return selected_key_; }
   int selected_key2() const { return selected_key2_; }
-  const LightEffectRecord& light_record() const { return light_record_; }
+  LightEffectRecord light_record() const;
 
   // The user folder of the kind ("<data>/AT42 ZOVA/<kind name>", created) and the shipped
   // default data folder.
@@ -167,8 +170,10 @@ class CVornixUSBDevice {
   bool open_notification_interface(int type, const std::string& path);
   void close_notification_interface(int type);
   bool reader_running(bool receiver) const;
-  // Stops the light thread and both readers and closes the notification interfaces. The device
-  // classes call it from their destructors (the threads call their virtual operations).
+  // Stops the light thread and both readers, closes the notification interfaces, then closes the
+  // thread gate: it waits for a pass still running in a thread that was left behind, and no pass
+  // runs again, so the device cannot be started again. The device classes call it first in their
+  // destructors, before their own members go (the threads call their virtual operations).
   void stop_threads();
   // The last notification value a reader took (0 before the first).
   int last_notification() const { return last_notification_.load(); }
@@ -184,7 +189,8 @@ class CVornixUSBDevice {
   virtual void on_key_event(int /*position*/, int /*action: 1 press, 2 release*/) {}
   virtual void on_keyboard_notification(int /*code*/) {}
   virtual void on_mouse_notification(int /*code*/, bool /*wired_0x403*/) {}
-  // Acts on one notification value (the usage table); `receiver` names the reader.
+  // Acts on one notification value (the usage table); `receiver` names the reader. Runs on the
+  // reader thread.
   void dispatch_notification(int code, bool receiver);
   // Arms the re-synchronise timer on the user-interface thread.
   void request_sync(int delay_ms);
@@ -192,23 +198,21 @@ class CVornixUSBDevice {
   CCommandChannel channel_;
   CCommandChannel notify_;
   std::array<uint8_t, kDeviceInfoSize> device_info_{};
-  LightEffectRecord light_record_{};
 
  private:
-  struct ThreadGate;
   static void stop_worker(Worker& worker, std::chrono::milliseconds timeout);
   void reader_pass(bool receiver, const ManualResetEvent& stop);
   std::unique_ptr<Worker>& reader(bool receiver) {
     return receiver ? receiver_reader_ : wired_reader_;
   }
 
-  IDevicePage* page_ = nullptr;
+  std::atomic<IDevicePage*> page_{nullptr};
   std::string device_name_;
   std::string profile_id_;
   std::string light_list_name_;
   std::string kind_name_;
-  int kind_ = kDeviceNone;
-  int role_ = 0;
+  std::atomic<int> kind_{kDeviceNone};
+  std::atomic<int> role_{0};
   int key_count_ = 0;
   std::atomic<int> led_count_{0};
   int selector_index_ = -1;
@@ -231,6 +235,8 @@ class CVornixUSBDevice {
   HidCatalogueRecord catalogue_record_;
   AudioLightRecord audio_light_{};
   std::atomic<int> last_notification_{0};
+  mutable std::mutex light_record_mutex_;
+  LightEffectRecord light_record_{};
 
   std::shared_ptr<ThreadGate> gate_;
   Worker light_thread_;

@@ -386,28 +386,24 @@ void CMainWnd::WindowInit() {
 }
 
 void CMainWnd::start_discovery() {
-  start_worker(kDiscoverySlot, [this](const ManualResetEvent& stop) {
-    DiscoveryEvents events;
-    events.arrived = [this](int row) {
-      SendMessage(kMsgDeviceArrived, static_cast<std::uintptr_t>(row));
-    };
-    events.lost = [this](int row) {
-      SendMessage(kMsgDeviceLost, static_cast<std::uintptr_t>(row));
-    };
-    events.first_pass_done = [this] {
-      first_pass_done_.store(true);
-      PostMessage(RegisterWindowMessage(kSoftwareIdentifierMessage), 0, 0);
-    };
-    events.open_failed = [this](const std::string& path, HidOpenError error) {
-      debug_line("cannot open " + path + ": " + open_error_text(error));
-      if (error == HidOpenError::permission_denied && !permission_problem_.exchange(true)) {
-        debug_line("no permission for our HID interfaces: install the udev rules (see README)");
-        PostMessage(kMsgRefreshOverlay);
-      }
-    };
-    DeviceDiscovery discovery(table_, std::move(events));
-    discovery.run(stop);
-  });
+  DiscoveryEvents events;
+  events.arrived = [this](int row) {
+    SendMessage(kMsgDeviceArrived, static_cast<std::uintptr_t>(row));
+  };
+  events.lost = [this](int row) { SendMessage(kMsgDeviceLost, static_cast<std::uintptr_t>(row)); };
+  events.first_pass_done = [this] {
+    first_pass_done_.store(true);
+    PostMessage(RegisterWindowMessage(kSoftwareIdentifierMessage), 0, 0);
+  };
+  events.open_failed = [this](const std::string& path, HidOpenError error) {
+    debug_line("cannot open " + path + ": " + open_error_text(error));
+    if (error == HidOpenError::permission_denied && !permission_problem_.exchange(true)) {
+      debug_line("no permission for our HID interfaces: install the udev rules (see README)");
+      PostMessage(kMsgRefreshOverlay);
+    }
+  };
+  start_worker(kDiscoverySlot,
+               DiscoveryThreadBody(shared_table_, discovery_gate_, std::move(events)));
 }
 
 bool CMainWnd::start_worker(int slot, Worker::Body body) {
@@ -438,6 +434,8 @@ void CMainWnd::stop_workers() {
     }
     worker.reset();
   }
+  // While stopping, a send of the discovery thread returns at once, so this wait is short.
+  discovery_gate_->close();
   SetStopping(was_stopping);
 }
 

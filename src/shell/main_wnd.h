@@ -25,6 +25,7 @@
 #include "device/catalogue.h"
 #include "device/command_channel.h"
 #include "platform/local_message.h"
+#include "platform/thread_gate.h"
 #include "platform/worker.h"
 #include "shell/discovery/device_table.h"
 #include "shell/routing/shell_routing.h"
@@ -129,7 +130,8 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost {
   void set_host_light_control(bool on, bool announce);
   // Workers: starts `body` in a free slot; false when the slot is taken or out of range.
   bool start_worker(int slot, Worker::Body body);
-  // Stops every worker (at most kWorkerStopTimeout each), with the debug lines.
+  // Stops every worker (at most kWorkerStopTimeout each), with the debug lines, then closes the
+  // discovery thread's gate for good (the window is going).
   void stop_workers();
 
   // ------------------------------------------------------------------ RoutingHost
@@ -174,7 +176,11 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost {
   CDeviceOptionUI* tab_for_row(int row) const;
   CVornixUSBDevice* device_for_row(int row) const;
 
-  DeviceTable table_;
+  // Shared with the discovery thread, which may outlive the window by one pass; it calls the
+  // window only through the gate, which stop_workers() closes.
+  std::shared_ptr<DeviceTable> shared_table_ = std::make_shared<DeviceTable>();
+  DeviceTable& table_ = *shared_table_;
+  std::shared_ptr<ThreadGate> discovery_gate_ = std::make_shared<ThreadGate>();
   std::unique_ptr<ShellRouting> routing_;
   std::array<std::vector<CVornixUSBDevice*>, kDeviceKindRows> devices_;
   std::vector<CDeviceOptionUI*> tabs_;

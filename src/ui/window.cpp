@@ -121,6 +121,7 @@ WindowImplBase::WindowImplBase(QWidget* parent)
 
 WindowImplBase::~WindowImplBase() {
   alive_->store(false);
+  DropAllTimers();
 }
 
 bool WindowImplBase::Create(QWidget* parent, const QString& title) {
@@ -351,11 +352,12 @@ void WindowImplBase::SetTimer(QWidget* control, int id, int elapse_ms) {
   const auto key = std::make_pair(static_cast<const QObject*>(control), id);
   auto it = timers_.find(key);
   if (it != timers_.end()) {
-    it->second->start(std::max(0, elapse_ms));  // restart: the pending one is replaced
+    it->second.timer->start(std::max(0, elapse_ms));  // restart: the pending one is replaced
     return;
   }
   auto* timer = new QTimer(this);
-  timers_[key] = timer;
+  RunningTimer& running = timers_[key];
+  running.timer = timer;
   QPointer<QWidget> target(control);
   const bool window_timer = control == nullptr;
   connect(timer, &QTimer::timeout, this, [this, target, id, window_timer] {
@@ -371,11 +373,9 @@ void WindowImplBase::SetTimer(QWidget* control, int id, int elapse_ms) {
     SendNotify(target, QString::fromLatin1(kNotifyTimer), id);
   });
   if (control) {
-    connect(control, &QObject::destroyed, timer, [this, key] {
+    running.control_gone = connect(control, &QObject::destroyed, timer, [this, key] {
       auto found = timers_.find(key);
-      if (found == timers_.end()) return;
-      found->second->deleteLater();
-      timers_.erase(found);
+      if (found != timers_.end()) DropTimer(found);
     });
   }
   timer->start(std::max(0, elapse_ms));
@@ -383,10 +383,18 @@ void WindowImplBase::SetTimer(QWidget* control, int id, int elapse_ms) {
 
 void WindowImplBase::KillTimer(QWidget* control, int id) {
   auto it = timers_.find(std::make_pair(static_cast<const QObject*>(control), id));
-  if (it == timers_.end()) return;
-  it->second->stop();
-  it->second->deleteLater();  // may be called from inside its own timeout
+  if (it != timers_.end()) DropTimer(it);
+}
+
+void WindowImplBase::DropTimer(TimerMap::iterator it) {
+  QObject::disconnect(it->second.control_gone);
+  it->second.timer->stop();
+  it->second.timer->deleteLater();  // may be called from inside its own timeout
   timers_.erase(it);
+}
+
+void WindowImplBase::DropAllTimers() {
+  while (!timers_.empty()) DropTimer(timers_.begin());
 }
 
 bool WindowImplBase::HasTimer(QWidget* control, int id) const {
@@ -498,8 +506,7 @@ void WindowImplBase::closeEvent(QCloseEvent* event) {
     return;
   }
   event->accept();
-  for (auto& [key, timer] : timers_) timer->deleteLater();
-  timers_.clear();
+  DropAllTimers();
   if (modal_loop_) modal_loop_->exit(modal_result_);
   TMessage destroy;
   destroy.id = kMsgDestroy;

@@ -177,7 +177,18 @@ class WindowImplBase : public QWidget, public IDialogBuilderCallback {
   QWidget* root_ = nullptr;
   mutable QHash<QString, QPointer<QWidget>> lookup_;  // lower-case name -> control
   QHash<QString, QButtonGroup*> groups_;
-  std::map<std::pair<const QObject*, int>, QTimer*> timers_;
+  // A running timer and, for a control timer, the hook that drops it when the control goes. The
+  // window owns both: its destructor cuts the hooks, because the controls outlive this map
+  // (QWidget deletes them after our members are gone).
+  struct RunningTimer {
+    QTimer* timer = nullptr;
+    QMetaObject::Connection control_gone;
+  };
+  using TimerMap = std::map<std::pair<const QObject*, int>, RunningTimer>;
+  // Stops the timer, cuts its hook and forgets it (deleted later: it may be the one firing).
+  void DropTimer(TimerMap::iterator it);
+  void DropAllTimers();
+  TimerMap timers_;
   QEventLoop* modal_loop_ = nullptr;
   int modal_result_ = 0;
   int dpi_ = 96;

@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <thread>
 #include <tuple>
 
@@ -410,6 +411,95 @@ TEST_F(DeviceTest, UserFolderOfTheKind) {
   std::filesystem::remove_all(root);
 }
 
+// Calls the dispatch the readers use, on the test thread.
+class DispatchProbe : public ProbeDevice {
+ public:
+  using CVornixUSBDevice::dispatch_notification;
+};
+
+TEST(DispatchNotification, UsageTableByKindAndReader) {
+  using Event = ProbeDevice::Event;
+  const std::optional<Event> none;
+  auto key = [](int position, int action) { return Event("key", position, action); };
+  auto keyboard = [](int code) { return Event("keyboard", code, 0); };
+  auto mouse = [](int code, bool wired_0x403) { return Event("mouse", code, wired_0x403); };
+  constexpr bool kWired = false, kReceiver = true;
+  struct Row {
+    int kind;
+    bool receiver;
+    int code;
+    std::optional<Event> hook;
+    int sync_delay_ms;  // 0: no re-synchronise timer
+  };
+  const Row rows[] = {
+      // Keyboard, both readers alike.
+      {kDeviceKeyboard, kWired, 0x000, none, 0},
+      {kDeviceKeyboard, kWired, 0x3FF, none, 0},
+      {kDeviceKeyboard, kWired, 0x400, none, 0},
+      {kDeviceKeyboard, kWired, 0x401, none, 50},
+      {kDeviceKeyboard, kReceiver, 0x401, none, 50},
+      {kDeviceKeyboard, kWired, 0x402, none, 50},
+      {kDeviceKeyboard, kWired, 0x403, keyboard(0x403), 0},
+      {kDeviceKeyboard, kReceiver, 0x403, keyboard(0x403), 0},
+      {kDeviceKeyboard, kWired, 0x4FF, keyboard(0x4FF), 0},
+      {kDeviceKeyboard, kWired, 0x500, key(0, 1), 0},
+      {kDeviceKeyboard, kReceiver, 0x5FF, key(0xFF, 1), 0},
+      {kDeviceKeyboard, kWired, 0x600, key(0, 2), 0},
+      {kDeviceKeyboard, kReceiver, 0x6FF, key(0xFF, 2), 0},
+      {kDeviceKeyboard, kWired, 0x700, keyboard(0x700), 0},
+      {kDeviceKeyboard, kWired, 0x7FF, keyboard(0x7FF), 0},
+      {kDeviceKeyboard, kReceiver, 0x800, keyboard(0x800), 0},
+      // Mouse: 0x403 means one thing on the wired reader, another on the receiver's.
+      {kDeviceMouse, kWired, 0x3FF, none, 0},
+      {kDeviceMouse, kReceiver, 0x400, none, 0},
+      {kDeviceMouse, kWired, 0x401, none, 50},
+      {kDeviceMouse, kReceiver, 0x402, none, 50},
+      {kDeviceMouse, kWired, 0x403, mouse(0x403, true), 0},
+      {kDeviceMouse, kReceiver, 0x403, mouse(0x403, false), 0},
+      {kDeviceMouse, kWired, 0x404, mouse(0x404, false), 0},
+      {kDeviceMouse, kWired, 0x500, mouse(0x500, false), 0},
+      {kDeviceMouse, kReceiver, 0x6FF, mouse(0x6FF, false), 0},
+      {kDeviceMouse, kWired, 0x7FF, mouse(0x7FF, false), 0},
+      {kDeviceMouse, kReceiver, 0x800, mouse(0x800, false), 0},
+      // Mouse pad and headset: only the sync request, with the longer delay.
+      {kDeviceMousePad, kWired, 0x400, none, 0},
+      {kDeviceMousePad, kWired, 0x401, none, 500},
+      {kDeviceMousePad, kWired, 0x402, none, 0},
+      {kDeviceMousePad, kWired, 0x403, none, 0},
+      {kDeviceMousePad, kWired, 0x500, none, 0},
+      {kDeviceMousePad, kWired, 0x7FF, none, 0},
+      {kDeviceHeadset, kWired, 0x401, none, 500},
+      {kDeviceHeadset, kWired, 0x402, none, 0},
+      {kDeviceHeadset, kWired, 0x600, none, 0},
+      {kDeviceHeadset, kWired, 0x800, none, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::Message()
+                 << "kind " << row.kind << (row.receiver ? " receiver" : " wired") << " code 0x"
+                 << std::hex << row.code);
+    FakePage page;
+    DispatchProbe device;
+    device.set_page(&page);
+    device.set_kind(row.kind);
+    device.dispatch_notification(row.code, row.receiver);
+    const auto events = device.wait_events(1, 0ms);
+    if (row.hook) {
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(events[0], *row.hook);
+    } else {
+      EXPECT_TRUE(events.empty());
+    }
+    page.run_posted(0, 0ms);
+    if (row.sync_delay_ms != 0) {
+      EXPECT_EQ(page.timers,
+                (std::vector<std::pair<int, int>>{{kResyncTimerId, row.sync_delay_ms}}));
+    } else {
+      EXPECT_TRUE(page.timers.empty());
+    }
+    EXPECT_EQ(device.last_notification(), row.code);
+  }
+}
+
 // ---------------------------------------------------------------- threads
 
 TEST_F(DeviceTest, LightThreadRunsOnlyWhileOpenAndNotSynchronised) {
@@ -454,6 +544,60 @@ TEST_F(DeviceTest, LightThreadThatDoesNotEndInTimeIsLeftBehindSafely) {
     // Destroying the device waits for the running pass, then the thread ends on its own.
   }
   std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(count_lines("MS灯光线程设定退出"), 1);
+}
+
+// A device class whose light pass or notification handler outlives its stop time-out. What it
+// sees of its own teardown goes to a record outside the object, so a pass that runs on after the
+// device class's members are gone is counted even where the memory error itself is not caught.
+class SlowDevice : public CVornixUSBDevice {
+ public:
+  struct Record {
+    std::atomic<int> started{0};
+    std::atomic<bool> members_gone{false};
+    std::atomic<int> ran_after_members_gone{0};
+  };
+  SlowDevice(Record& record, std::chrono::milliseconds work) : record_(record), work_(work) {}
+  ~SlowDevice() override {
+    stop_threads();
+    record_.members_gone = true;  // samples_ is freed right after this
+  }
+
+ protected:
+  void light_thread_pass() override { slow_work(); }
+  void on_keyboard_notification(int /*code*/) override { slow_work(); }
+
+ private:
+  void slow_work() {
+    record_.started.fetch_add(1);
+    std::this_thread::sleep_for(work_);
+    if (record_.members_gone) record_.ran_after_members_gone.fetch_add(1);
+    samples_.back() += 1;  // memory the device class owns
+  }
+  Record& record_;
+  std::chrono::milliseconds work_;
+  std::vector<int> samples_ = std::vector<int>(16);
+};
+
+void wait_started(const SlowDevice::Record& record) {
+  const auto deadline = Clock::now() + 2s;
+  while (record.started.load() == 0 && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+}
+
+TEST_F(DeviceTest, DestroyedWhileALightPassOverrunsItsStop) {
+  SlowDevice::Record record;
+  auto device = std::make_unique<SlowDevice>(record, 1300ms);  // the light stop waits 1000 ms
+  device->set_kind(kDeviceMouse);
+  device->command_channel().set_open(true);
+  device->start_light_thread();
+  wait_started(record);
+  ASSERT_EQ(record.started.load(), 1);
+  clear_debug_lines();
+  device.reset();
+  EXPECT_EQ(count_lines("线程退出：：对象处于非激发状态，超时"), 1);
+  EXPECT_EQ(record.ran_after_members_gone.load(), 0);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(record.started.load(), 1);  // the left-behind thread starts no further pass
   EXPECT_EQ(count_lines("MS灯光线程设定退出"), 1);
 }
 
@@ -611,6 +755,25 @@ TEST_F(ReaderTest, DeviceLostWhileTheReaderWaitsLeavesItIdle) {
   device_.close_notification_interface(1);
   EXPECT_LT(Clock::now() - start, 200ms);
   EXPECT_EQ(count_lines("线程退出：：对象处于激发状态"), 1);
+}
+
+TEST_F(ReaderTest, DestroyedWhileANotificationHandlerOverrunsItsStop) {
+  SlowDevice::Record record;
+  auto device = std::make_unique<SlowDevice>(record, 700ms);  // the reader stop waits 500 ms
+  device->set_kind(kDeviceKeyboard);
+  ASSERT_TRUE(device->open_notification_interface(1, path(keyboard_.wired_name(), 3)));
+  settle();
+  keyboard_.wired->send_notification(0x1001);
+  wait_started(record);
+  ASSERT_EQ(record.started.load(), 1);
+  clear_debug_lines();
+  device.reset();
+  EXPECT_EQ(count_lines("线程退出：：对象处于非激发状态，超时"), 1);
+  EXPECT_EQ(record.ran_after_members_gone.load(), 0);
+  keyboard_.wired->send_notification(0x1002);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(record.started.load(), 1);
+  EXPECT_EQ(count_lines("MS 设备同步线程设定退出"), 1);
 }
 
 TEST_F(ReaderTest, OpeningAMissingPathFails) {

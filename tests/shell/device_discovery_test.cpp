@@ -2,10 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "device/hid/hid_backend.h"
 #include "platform/debug_sink.h"
+#include "platform/thread_gate.h"
 #include "platform/worker.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_descriptors.h"
@@ -119,6 +128,103 @@ TEST_F(DeviceDiscoveryTest, ThreadEndsPromptlyWithItsExitLine) {
   EXPECT_TRUE(worker.stop(1000ms));
   auto lines = debug_lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "抓取设备线程设定退出"), lines.end());
+}
+
+// The simulated bus behind an enumeration that can be held, as a slow or hung node holds it.
+class HeldBackend : public HidBackend {
+ public:
+  explicit HeldBackend(std::shared_ptr<sim::SimBus> bus) : bus_(std::move(bus)) {}
+  bool owns(std::string_view path) const override { return bus_->owns(path); }
+  bool enumerate(std::vector<std::string>& paths) override {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (hold_) {
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return !hold_; });
+      }
+    }
+    return bus_->enumerate(paths);
+  }
+  std::unique_ptr<HidConnection> open(std::string_view path, bool read_access, bool write_access,
+                                      bool exclusive, HidOpenError& error) override {
+    return bus_->open(path, read_access, write_access, exclusive, error);
+  }
+  void hold() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    hold_ = true;
+  }
+  bool wait_held(std::chrono::milliseconds wait) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, wait, [this] { return held_; });
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      hold_ = false;
+    }
+    changed_.notify_all();
+  }
+
+ private:
+  std::shared_ptr<sim::SimBus> bus_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool hold_ = false;
+  bool held_ = false;
+};
+
+bool wait_for_line(const std::string& line, std::chrono::milliseconds wait) {
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const auto lines = debug_lines();
+    if (std::find(lines.begin(), lines.end(), line) != lines.end()) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+TEST_F(DeviceDiscoveryTest, AThreadLeftBehindNeverCallsItsWindowAgain) {
+  auto held = std::make_shared<HeldBackend>(bus);
+  set_hid_backends({held});
+  auto shared_table = std::make_shared<DeviceTable>();
+  auto gate = std::make_shared<ThreadGate>();
+  // Stands for the window: what the events reach goes away with it.
+  struct Window {
+    std::atomic<int> arrivals{0};
+    std::atomic<bool> first_pass{false};
+  };
+  auto* window = new Window;
+  std::atomic<bool> window_gone{false};
+  std::atomic<int> calls_after_gone{0};
+  DiscoveryEvents events;
+  events.arrived = [window, &window_gone, &calls_after_gone](int) {
+    if (window_gone) ++calls_after_gone;
+    ++window->arrivals;
+  };
+  events.first_pass_done = [window] { window->first_pass = true; };
+
+  Worker worker;
+  clear_debug_lines();
+  ASSERT_TRUE(worker.start(DiscoveryThreadBody(shared_table, gate, std::move(events))));
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  while (!window->first_pass && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(1ms);
+  }
+  ASSERT_TRUE(window->first_pass);
+  // The next pass hangs in the enumeration while a mouse pad arrives; the stop gives up on it.
+  held->hold();
+  ASSERT_TRUE(held->wait_held(2s));
+  plug("pad", sim::control_interface_layout(0x1004));
+  EXPECT_FALSE(worker.stop(50ms));
+  // The window closes the gate and goes; then the enumeration comes back.
+  gate->close();
+  window_gone = true;
+  delete window;
+  held->release();
+  ASSERT_TRUE(wait_for_line("抓取设备线程设定退出", 2s));
+  EXPECT_EQ(calls_after_gone.load(), 0);
+  EXPECT_TRUE(shared_table->row(8).present);  // the pass finished on the shared table
 }
 
 }  // namespace

@@ -510,6 +510,24 @@ TEST_F(UiTest, ControlsOfOurOwnReceiveTheirTimersAndWindowTimersBecomeMessages) 
   EXPECT_FALSE(wnd->HasTimer(temp, 9));
 }
 
+TEST_F(UiTest, DeletingAWindowWithControlTimersRunning) {
+  // The window's controls are deleted after the window's own members (by QWidget), while their
+  // timers are still running.
+  wnd->SetTimer(Find("OkBtn"), 7, 1000);
+  wnd->SetTimer(Find("factory_made"), 3, 5);
+  wnd->SetTimer(1011, 5);
+  QTest::qWait(20);
+  auto* late = new QLabel(wnd.get());  // deleted after the timers
+  wnd->SetTimer(late, 1, 1000);
+  const QList<QTimer*> timers = wnd->findChildren<QTimer*>(Qt::FindDirectChildrenOnly);
+  ASSERT_GE(timers.size(), 4);
+  int gone = 0;
+  for (QTimer* timer : timers) QObject::connect(timer, &QObject::destroyed, [&gone] { ++gone; });
+  wnd.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(gone, timers.size());  // every timer went with the window
+}
+
 // ---- messages
 
 TEST_F(UiTest, MessagesFromWorkersRunOnTheUserInterfaceThread) {

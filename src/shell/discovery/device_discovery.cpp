@@ -5,6 +5,32 @@
 
 namespace zova {
 
+namespace {
+
+// `call` wrapped so that it runs only while the gate is open (and the gate stays open meanwhile).
+template <typename... Args>
+std::function<void(Args...)> through_gate(const std::shared_ptr<ThreadGate>& gate,
+                                          std::function<void(Args...)> call) {
+  if (!call) return {};
+  return [gate, call = std::move(call)](Args... args) {
+    if (const ThreadGate::Pass pass = gate->enter()) call(args...);
+  };
+}
+
+}  // namespace
+
+Worker::Body DiscoveryThreadBody(std::shared_ptr<DeviceTable> table,
+                                 std::shared_ptr<ThreadGate> gate, DiscoveryEvents events) {
+  events.arrived = through_gate(gate, std::move(events.arrived));
+  events.lost = through_gate(gate, std::move(events.lost));
+  events.first_pass_done = through_gate(gate, std::move(events.first_pass_done));
+  events.open_failed = through_gate(gate, std::move(events.open_failed));
+  return [table = std::move(table), events = std::move(events)](const ManualResetEvent& stop) {
+    DeviceDiscovery discovery(*table, events);
+    discovery.run(stop);
+  };
+}
+
 DeviceDiscovery::DeviceDiscovery(DeviceTable& table, DiscoveryEvents events)
     : table_(table), events_(std::move(events)) {}
 

@@ -8,11 +8,14 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 
 #include "device/hid/hid_device.h"
 #include "platform/stop_event.h"
+#include "platform/thread_gate.h"
+#include "platform/worker.h"
 #include "shell/discovery/device_table.h"
 
 namespace zova {
@@ -28,6 +31,7 @@ struct DiscoveryEvents {
   std::function<void(const std::string& path, HidOpenError error)> open_failed;
 };
 
+// The table is only borrowed: it must outlive run() (see DiscoveryThreadBody).
 class DeviceDiscovery {
  public:
   static constexpr std::chrono::milliseconds kPassInterval{100};
@@ -51,5 +55,12 @@ class DeviceDiscovery {
   bool first_pass_ = true;
   std::set<std::pair<std::string, HidOpenError>> reported_failures_;
 };
+
+// The body of a window's discovery thread. The thread shares the table and the gate with the
+// window and calls `events` only inside a pass of the gate. A thread that overruns its stop bound
+// is left behind (worker.h); the window then closes the gate and may go: the thread finishes its
+// pass on the shared table and never calls the window again.
+Worker::Body DiscoveryThreadBody(std::shared_ptr<DeviceTable> table,
+                                 std::shared_ptr<ThreadGate> gate, DiscoveryEvents events);
 
 }  // namespace zova
