@@ -13,12 +13,16 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <future>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "device/catalogue.h"
 #include "device/command_report.h"
@@ -697,6 +701,111 @@ TEST(DemoControlTest, CommandsPlugUnplugAndLink) {
   EXPECT_TRUE(demo.bus().plugged_names().empty());
   EXPECT_EQ(demo.apply("toaster"), "");
   EXPECT_EQ(demo.apply(""), "");
+}
+
+// Stands in for a device class whose status poll reads the device's status block: records how
+// long each poll took and what the read returned.
+class StatusReadingDevice : public CVornixUSBDevice {
+ public:
+  void status_poll() override {
+    QElapsedTimer clock;
+    clock.start();
+    uint8_t status[8] = {};
+    last_result = command_channel().ReadStatus(status, sizeof status, 0);
+    last_ms = clock.elapsed();
+    ++polls;
+  }
+  std::atomic<int> polls{0};
+  std::atomic<int> last_result{0};
+  std::atomic<qint64> last_ms{-1};
+};
+
+class StalledCommandTest : public MainWndFixture {
+ protected:
+  void SetUp() override {
+    clear_debug_lines();
+    Prepare([](int) { return std::make_unique<StatusReadingDevice>(); });
+  }
+  static constexpr int kKeyboardRow = 1;
+  CDeviceOptionUI* KeyboardTab() const {
+    for (CDeviceOptionUI* tab : window_->tabs()) {
+      if (tab->device() && tab->device()->selector_index() == kKeyboardRow) return tab;
+    }
+    return nullptr;
+  }
+  // Runs one status poll the way the tab's timer does and waits for it to finish.
+  bool PollOnce(CDeviceOptionUI* tab, StatusReadingDevice* device, int wait_ms) {
+    const int before = device->polls.load();
+    tab->start_timer(kTimerStatusPoll, 0);
+    return wait_until([&] { return device->polls.load() > before; }, wait_ms);
+  }
+};
+
+// The largest pause between two consecutive ticks, counting the first from time 0.
+qint64 LongestGap(const std::vector<qint64>& ticks) {
+  qint64 longest = 0, previous = 0;
+  for (const qint64 t : ticks) {
+    longest = std::max(longest, t - previous);
+    previous = t;
+  }
+  return longest;
+}
+
+TEST_F(StalledCommandTest, StalledWriteReturnsWithinItsTimeOutWhileTheWindowKeepsTurning) {
+  // A write may take the whole channel time-out; the margin covers scheduling on a busy machine.
+  constexpr qint64 kWriteTimeoutMs = CCommandChannel::kWiredTimeoutMs;
+  constexpr qint64 kMarginMs = 300;
+  constexpr int kTickMs = 100;
+  demo_->apply("+keyboard");
+  Start();
+  ASSERT_TRUE(wait_until([&] { return KeyboardTab() && KeyboardTab()->shown(); }, 3000));
+  CDeviceOptionUI* tab = KeyboardTab();
+  auto* device = dynamic_cast<StatusReadingDevice*>(tab->device());
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(wait_until([&] { return device->command_channel().is_open(); }, 2000));
+  sim::SimDevice& keyboard = demo_->keyboard();
+
+  // A timer on the window's thread: the gaps between its ticks show whether the loop turned.
+  QElapsedTimer clock;
+  clock.start();
+  std::vector<qint64> ticks;
+  QTimer ticker;
+  ticker.setInterval(kTickMs);
+  QObject::connect(&ticker, &QTimer::timeout, [&] { ticks.push_back(clock.elapsed()); });
+  ticker.start();
+  pump(2 * kTickMs);
+
+  keyboard.wired->set_stalled(true);
+  // Should the write not be bounded, the window's thread would wait for the stall to end: a
+  // watchdog ends it late so that the test fails on the timings instead of hanging.
+  std::promise<void> finished;
+  std::thread watchdog([&keyboard, done = finished.get_future()] {
+    if (done.wait_for(std::chrono::milliseconds(4 * kWriteTimeoutMs)) ==
+        std::future_status::timeout) {
+      keyboard.wired->set_stalled(false);
+    }
+  });
+  const bool polled = PollOnce(tab, device, static_cast<int>(3 * kWriteTimeoutMs));
+  pump(3 * kTickMs);
+  finished.set_value();
+  watchdog.join();
+  ticker.stop();
+  ASSERT_TRUE(polled);
+
+  EXPECT_EQ(device->last_result.load(), kResultWriteFailed);
+  EXPECT_GE(device->last_ms.load(), kWriteTimeoutMs - 10);  // it did wait on the stalled write
+  EXPECT_LT(device->last_ms.load(), kWriteTimeoutMs + kMarginMs);
+  // The loop stood still only while the poll waited: at most one time-out plus one tick period.
+  EXPECT_LT(LongestGap(ticks), kWriteTimeoutMs + kTickMs + kMarginMs);
+  RecordProperty("stalled_poll_ms", std::to_string(device->last_ms.load()));
+  RecordProperty("longest_tick_gap_ms", std::to_string(LongestGap(ticks)));
+
+  // Once the stall ends the device answers again on the same connection.
+  keyboard.wired->set_stalled(false);
+  ASSERT_TRUE(PollOnce(tab, device, static_cast<int>(3 * kWriteTimeoutMs)));
+  EXPECT_EQ(device->last_result.load(), kResultOk);
+  EXPECT_LT(device->last_ms.load(), kWriteTimeoutMs);
+  EXPECT_GE(count_command(*keyboard.firmware, CommandCode::ReadStatus), 2);
 }
 
 TEST(DeviceOptionLook, ImageStemByType) {
