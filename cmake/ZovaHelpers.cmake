@@ -1,6 +1,7 @@
 # Common compile settings and small helpers for the project's libraries, tests and benchmarks.
 
 set(ZOVA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wno-missing-field-initializers)
+set(ZOVA_STRICT_WARNINGS -Wconversion -Wsign-conversion -Wold-style-cast -Woverloaded-virtual)
 if(ZOVA_WERROR)
   list(APPEND ZOVA_WARNINGS -Werror)
 endif()
@@ -31,6 +32,10 @@ function(zova_library name)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   if(ARG_QT)
     set_target_properties(${name} PROPERTIES AUTOMOC ON AUTOUIC OFF)
+  else()
+    # The Qt-free libraries pack bytes for devices and files: every narrowing, sign change and
+    # cast there must be written out.
+    target_compile_options(${name} PRIVATE ${ZOVA_STRICT_WARNINGS})
   endif()
 endfunction()
 

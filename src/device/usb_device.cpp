@@ -190,9 +190,10 @@ void CVornixUSBDevice::publish_light_frame() {
   std::array<uint8_t, kFrameBufferSize> buffer{};
   for (int i = 0; i < leds; ++i) {
     const FrameEntry e = unpack_frame_entry(get_frame_entry(i));
-    buffer[3 * i] = static_cast<uint8_t>((e.red * e.level) >> 8);
-    buffer[3 * i + 1] = static_cast<uint8_t>((e.green * e.level) >> 8);
-    buffer[3 * i + 2] = static_cast<uint8_t>((e.blue * e.level) >> 8);
+    const size_t at = 3 * static_cast<size_t>(i);
+    buffer[at] = static_cast<uint8_t>((e.red * e.level) >> 8);
+    buffer[at + 1] = static_cast<uint8_t>((e.green * e.level) >> 8);
+    buffer[at + 2] = static_cast<uint8_t>((e.blue * e.level) >> 8);
   }
   size_t count = channel_.is_24g_mode() ? static_cast<size_t>(leds) * 3
                                         : static_cast<size_t>(device_info_[5]) * 3;

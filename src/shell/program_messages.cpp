@@ -6,7 +6,7 @@ namespace zova {
 namespace {
 
 void put_u32(std::vector<uint8_t>& out, size_t& offset, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+  for (size_t i = 0; i < 4; ++i) out[offset + i] = static_cast<uint8_t>(value >> (8 * i));
   offset += 4;
 }
 

@@ -142,7 +142,8 @@ bool SimCommandInterface::on_set_output_report(const std::vector<uint8_t>& repor
   if (bank < 0 || reg < 0 || reg > 5) return false;
   {
     std::lock_guard<std::mutex> guard(mutex_);
-    std::memcpy(light_registers_[bank][reg].data(), report.data() + 3, 7);
+    std::memcpy(light_registers_[static_cast<size_t>(bank)][static_cast<size_t>(reg)].data(),
+                report.data() + 3, 7);
   }
   light_output_reports_.fetch_add(1);
   return true;
@@ -152,10 +153,10 @@ std::array<uint8_t, 3> SimCommandInterface::headset_led(int bank, int led) const
   if (bank < 0 || bank > 1 || led < 0 || led > 12) return {0, 0, 0};
   std::lock_guard<std::mutex> guard(mutex_);
   // Registers 0xAA/0xAD hold red of LEDs 0..6 / 7..12, 0xAB/0xAE green, 0xAC/0xAF blue.
-  const int high = led >= 7 ? 3 : 0;
-  const int slot = led >= 7 ? led - 7 : led;
-  return {light_registers_[bank][0 + high][slot], light_registers_[bank][1 + high][slot],
-          light_registers_[bank][2 + high][slot]};
+  const auto& registers = light_registers_[static_cast<size_t>(bank)];
+  const size_t high = led >= 7 ? 3 : 0;
+  const auto slot = static_cast<size_t>(led >= 7 ? led - 7 : led);
+  return {registers[0 + high][slot], registers[1 + high][slot], registers[2 + high][slot]};
 }
 
 void SimDevice::notify(uint16_t code, bool wired_plugged, bool receiver_plugged) const {

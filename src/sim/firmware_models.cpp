@@ -137,7 +137,7 @@ FirmwareImage keyboard_image() {
     }
   }
   image.led_index.resize(keys.size());
-  for (int row = 0; row < 6; ++row) {
+  for (size_t row = 0; row < 6; ++row) {
     for (size_t i = 0; i < row_length[row]; ++i) {
       const size_t position = row_start[row] + i;
       const size_t in_chain = row % 2 == 0 ? i : row_length[row] - 1 - i;

@@ -63,7 +63,9 @@ std::uint32_t PackKeyLightColor(std::uint8_t red, std::uint8_t green, std::uint8
 
 Rgb LightPreviewRgb(std::uint32_t packed, int level) {
   const int l = std::clamp(level, 0, 255);
-  auto scale = [l](std::uint32_t c) { return static_cast<std::uint8_t>((c & 0xFFu) * l / 256); };
+  auto scale = [l](std::uint32_t c) {
+    return static_cast<std::uint8_t>((c & 0xFFu) * static_cast<std::uint32_t>(l) / 256);
+  };
   return Rgb{scale(packed), scale(packed >> 16), scale(packed >> 8)};
 }
 
