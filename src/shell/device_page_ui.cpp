@@ -82,6 +82,41 @@ void CDevicePageUI::init_profile_area(const std::filesystem::path& folder, int d
   area->SetActiveProfileChanged([this](const ProfileChange& change) { apply_profile(change); });
   area->Init(folder, device_type, default_document);
   device_->set_profile_id(area->ActiveIdentifier());
+  default_document_ = default_document;
+  active_document_ = area->ActiveDocument();
+}
+
+void CDevicePageUI::init_lighting(const std::filesystem::path& default_data_folder,
+                                  lighting::LightingGroup& group) {
+  auto* editor = findChild<lighting::CLightControlUI*>();
+  if (!editor || light_page_) return;
+  lighting_ = std::make_unique<lighting::CDeviceLighting>(*device_);
+  lighting_->LoadModes(default_data_folder);
+  if (!active_document_.empty()) lighting_->LoadProfile(active_document_, default_document_);
+  light_page_ = std::make_unique<lighting::CLightPage>(editor, *lighting_);
+  // The pad and headset pages offer synchronised lighting from their own editor too.
+  if (kind_ == kDeviceMousePad || kind_ == kDeviceHeadset) editor->SetSameModePermission(true);
+  light_page_->ShowDevice();
+  group.Add(light_page_.get());
+}
+
+void CDevicePageUI::route_light_event(const RouteEvent& ev) {
+  if (!light_page_) return;
+  if (ev.owner == RouteOwner::kKeyButton) {
+    if (light_view_shown() && ev.index >= 0) light_page_->OnKeysChosen({ev.index});
+  } else if (ev.owner == RouteOwner::kRubberBand) {
+    std::vector<int> keys;
+    for (const auto& button : buttons_) {
+      if (!button || !button->GetKeySelected()) continue;
+      const QString name = button->objectName();
+      bool ok = false;
+      const int key = name.mid(4).toInt(&ok);
+      if (name.startsWith(QLatin1String("key_"), Qt::CaseInsensitive) && ok) keys.push_back(key);
+    }
+    if (!keys.empty()) light_page_->OnKeysChosen(keys);
+  } else {
+    light_page_->HandleNotify(ev.type, ev.name);
+  }
 }
 
 void CDevicePageUI::apply_profile(const ProfileChange& change) {
@@ -91,6 +126,12 @@ void CDevicePageUI::apply_profile(const ProfileChange& change) {
     return;  // a reset of a profile the device does not run: nothing to send
   }
   device_->load_current_profile();
+  if (lighting_) {
+    active_document_ = change.document;
+    lighting_->LoadProfile(active_document_, default_document_);
+    light_page_->ShowDevice();
+    lighting_->SendSettings(0, 0);
+  }
   device_->check_macro_references();
   device_->apply_profile_to_page();
   const int result = device_->download_macros(device_->list_used_macros());

@@ -19,6 +19,8 @@
 
 #include "device/device_page.h"
 #include "device/usb_device.h"
+#include "lighting/device_lighting.h"
+#include "lighting/light_page.h"
 #include "shell/device_option.h"
 #include "shell/device_power.h"
 #include "ui/control.h"
@@ -72,6 +74,14 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   void apply_profile(const ProfileChange& change);
   // A routed event of the profile area's controls.
   void route_profile_event(const RouteEvent& ev);
+  // Gives the page's light editor (when the layout has one) the device's modes and record from
+  // the active profile, and puts it in `group` for synchronised lighting. Call after
+  // init_profile_area.
+  void init_lighting(const std::filesystem::path& default_data_folder,
+                     lighting::LightingGroup& group);
+  lighting::CLightPage* light_page() const { return light_page_.get(); }
+  // A routed event of the light editor, the key buttons (light view only) or the rubber band.
+  void route_light_event(const RouteEvent& ev);
   // Re-resolves the page's texts (after a language change).
   void refresh_texts();
   // The message box used (tests replace it): text or language key, buttons 0 confirm only,
@@ -113,6 +123,11 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
 
   int kind_;
   std::unique_ptr<CVornixUSBDevice> device_;
+  std::filesystem::path default_document_;
+  std::filesystem::path active_document_;
+  // Declared after the device they act on, so they go first.
+  std::unique_ptr<lighting::CDeviceLighting> lighting_;
+  std::unique_ptr<lighting::CLightPage> light_page_;
   QPointer<CDeviceOptionUI> tab_;
   QPointer<CMpDevicePowerUI> power_;
   std::vector<QPointer<widgets::CDeviceKeyButtonUI>> buttons_;

@@ -97,6 +97,7 @@ void RegisterShellControls() {
   Regist<CDeviceOptionUI>("CDeviceOptionUI");
   Regist<CMpDevicePowerUI>("CMpDevicePowerUI");
   RegisterDeviceProfileControl();
+  lighting::RegisterLightControl();
 }
 
 // ====================================================================== construction
@@ -538,6 +539,7 @@ bool CMainWnd::create_page(int kind_row, int role) {
   device->build_page();
   page->init_profile_area(user_data_dir(kind.kind_name), kind.type,
                           default_data_dir() / (std::string(kind.kind_name) + ".Json"));
+  page->init_lighting(default_data_dir(), light_group_);
   devices_[static_cast<size_t>(kind_row)].push_back(device);
 
   ui::AddChild(select_layout_, tab);
@@ -560,6 +562,13 @@ void CMainWnd::register_page_owners(CDevicePageUI* page, int kind_row) {
   routing_->SetOwner(RouteOwner::kProfiles, kind_row, [guarded](const RouteEvent& ev) {
     if (guarded) guarded->route_profile_event(ev);
   });
+  for (RouteOwner owner :
+       {RouteOwner::kLighting, RouteOwner::kLightColorPicker, RouteOwner::kLightColorPreset,
+        RouteOwner::kKeyButton, RouteOwner::kRubberBand}) {
+    routing_->SetOwner(owner, kind_row, [guarded](const RouteEvent& ev) {
+      if (guarded) guarded->route_light_event(ev);
+    });
+  }
 }
 
 int CMainWnd::tab_index(const CDeviceOptionUI* tab) const {

@@ -24,6 +24,7 @@
 
 #include "device/catalogue.h"
 #include "device/command_channel.h"
+#include "lighting/light_page.h"
 #include "platform/local_message.h"
 #include "platform/thread_gate.h"
 #include "platform/worker.h"
@@ -183,6 +184,8 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost {
   std::shared_ptr<ThreadGate> discovery_gate_ = std::make_shared<ThreadGate>();
   std::unique_ptr<ShellRouting> routing_;
   std::array<std::vector<CVornixUSBDevice*>, kDeviceKindRows> devices_;
+  // The light pages of every device page, for synchronised lighting.
+  lighting::LightingGroup light_group_;
   std::vector<CDeviceOptionUI*> tabs_;
   std::vector<CMpDevicePowerUI*> power_controls_;
   std::array<std::unique_ptr<Worker>, kWorkerSlots> workers_;

@@ -102,15 +102,13 @@ TEST_F(PageProfileAreaTest, ThePageGivesTheDeviceItsNamedControls) {
   CDevicePageUI* page = KeyboardPage();
   ASSERT_NE(page, nullptr);
   IDevicePage& controls = *page;
-  auto* slider = new QSlider(page);
-  slider->setObjectName(QStringLiteral("deng_light_slider"));
-  slider->setRange(0, 4);
-  auto* option = new QCheckBox(page);
-  option->setObjectName(QStringLiteral("deng_7color_check"));
-  auto* combo = new QComboBox(page);
-  combo->setObjectName(QStringLiteral("light_combo_modeSelect"));
-  auto* edit = new QLineEdit(page);
-  edit->setObjectName(QStringLiteral("deng_edit_R"));
+  // The light editor's own controls of the keyboard page.
+  auto* slider = page->findChild<QSlider*>(QStringLiteral("deng_light_slider"));
+  auto* option = page->findChild<QCheckBox*>(QStringLiteral("deng_7color_check"));
+  auto* combo = page->findChild<QComboBox*>(QStringLiteral("light_combo_modeSelect"));
+  auto* edit = page->findChild<QLineEdit*>(QStringLiteral("deng_edit_R"));
+  ASSERT_TRUE(slider && option && combo && edit);
+  ASSERT_EQ(slider->maximum(), 4);
 
   controls.set_slider("DENG_light_slider", 3);  // names are found in any case
   EXPECT_EQ(slider->value(), 3);

@@ -1,0 +1,71 @@
+#pragma once
+// The light handlers of one device page: every notification of the light editor's controls, the
+// key buttons clicked or rubber-banded while the light view is shown, and synchronised lighting
+// across the pages of a LightingGroup. Each edit goes through the same pipeline: the editor shows
+// the value, the device leaves synchronised lighting, the record changes, the profile is saved,
+// the lighting reloaded and the settings written.
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <vector>
+
+#include "lighting/device_lighting.h"
+#include "lighting/light_control_ui.h"
+
+namespace zova::lighting {
+
+class LightingGroup;
+
+class CLightPage {
+ public:
+  CLightPage(CLightControlUI* editor, CDeviceLighting& lighting);
+  ~CLightPage();
+  CLightPage(const CLightPage&) = delete;
+  CLightPage& operator=(const CLightPage&) = delete;
+
+  CLightControlUI* editor() const { return editor_.data(); }
+  CDeviceLighting& lighting() const { return lighting_; }
+  void set_group(LightingGroup* group) { group_ = group; }
+
+  // Fills the editor's mode list and shows the device's record (page built, profile loaded).
+  void ShowDevice();
+  // A notification of the editor's controls (type and control name); false when it is not one of
+  // the light controls.
+  bool HandleNotify(const QString& type, const QString& name);
+  // A key button clicked, or the keys of a rubber band, while the light view is shown.
+  void OnKeysChosen(const std::vector<int>& keys);
+  // Synchronised lighting: shows and applies a common effect's record on this device.
+  void JoinCommonEffect(int mode, const LightEffectRecord& shared);
+
+ private:
+  using Change = std::function<void(LightEffectRecord&)>;
+  // Steps 2..5 of the pipeline; `leave_sync` false keeps the device in synchronised lighting.
+  void Commit(const Change& change, bool leave_sync = true);
+  void OnColourEdit(char channel);
+  void OnColourWord(std::uint32_t word, bool from_swatch);
+  void OnCustomGroup(int group);
+
+  QPointer<CLightControlUI> editor_;
+  CDeviceLighting& lighting_;
+  LightingGroup* group_ = nullptr;
+};
+
+// The light pages of every open device, for synchronised lighting.
+class LightingGroup {
+ public:
+  LightingGroup() = default;
+  ~LightingGroup();
+  LightingGroup(const LightingGroup&) = delete;
+  LightingGroup& operator=(const LightingGroup&) = delete;
+  void Add(CLightPage* page);
+  void Remove(CLightPage* page);
+  // Maps the page's record to a common effect and applies it to every page, keyboards first,
+  // then mice, mouse pads and headsets. False (nothing changes) when the mode has none.
+  bool SameMode(const CLightPage& from);
+
+ private:
+  std::vector<CLightPage*> pages_;
+};
+
+}  // namespace zova::lighting
