@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "lighting/colour_select_wnd.h"
 #include "platform/debug_sink.h"
 #include "shell/dialogs/about_wnd.h"
 #include "shell/dialogs/msg_wnd.h"
@@ -195,6 +196,7 @@ void ShellRouting::CloseSecondaryWindows() {
   CloseSettingsWindow();
   if (CAboutWnd* about = CAboutWnd::Current()) about->Close(0);
   if (CSkinFrame* skin = CSkinFrame::Current()) skin->close();
+  if (auto* picker = lighting::CColorSelectWnd::Current()) picker->Close(0);
 }
 
 void ShellRouting::CloseSettingsWindow() {
