@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -29,6 +30,12 @@ fs::path root_from(const char* override_var, const char* xdg_var, const char* ho
   return root;
 }
 
+std::atomic<bool> g_demo_folders{false};
+
+fs::path user_cache_dir() {
+  return root_from("ZOVA_CACHE_HOME", "XDG_CACHE_HOME", ".cache") / std::string(kProductName);
+}
+
 fs::path created(const fs::path& dir) {
   std::error_code ignored;
   fs::create_directories(dir, ignored);
@@ -45,7 +52,7 @@ fs::path private_runtime_dir() {
       (st.st_mode & 077) == 0) {
     return dir;
   }
-  return created(cache_dir() / "runtime");
+  return created(user_cache_dir() / "runtime");
 }
 
 }  // namespace
@@ -67,6 +74,7 @@ fs::path skin_dir() {
 }
 
 fs::path product_data_dir() {
+  if (demo_folders_in_use()) return created(demo_root() / "data");
   return created(root_from("ZOVA_DATA_HOME", "XDG_DATA_HOME", ".local/share") /
                  std::string(kProductName));
 }
@@ -76,12 +84,12 @@ fs::path user_data_dir(std::string_view kind) {
 }
 
 fs::path config_dir() {
+  if (demo_folders_in_use()) return demo_root() / "config";
   return root_from("ZOVA_CONFIG_HOME", "XDG_CONFIG_HOME", ".config") / std::string(kProductName);
 }
 
 fs::path cache_dir() {
-  return created(root_from("ZOVA_CACHE_HOME", "XDG_CACHE_HOME", ".cache") /
-                 std::string(kProductName));
+  return created(demo_folders_in_use() ? demo_root() / "cache" : user_cache_dir());
 }
 
 fs::path runtime_dir() {
@@ -89,6 +97,18 @@ fs::path runtime_dir() {
   if (dir.empty()) dir = env_path("XDG_RUNTIME_DIR");
   if (dir.empty()) dir = private_runtime_dir();
   return dir;
+}
+
+void use_demo_folders() {
+  g_demo_folders = true;
+}
+
+bool demo_folders_in_use() {
+  return g_demo_folders;
+}
+
+fs::path demo_root() {
+  return runtime_dir() / (std::string(kProductName) + " demo");
 }
 
 }  // namespace zova

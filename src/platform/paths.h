@@ -8,6 +8,10 @@
 //   ZOVA_CACHE_HOME   cache root               (default: $XDG_CACHE_HOME or ~/.cache)
 //   ZOVA_RUNTIME_DIR  runtime folder (lock file, local socket) (default: $XDG_RUNTIME_DIR, else
 //                     a folder of this user only in the temporary folder)
+//
+// The demo (simulated devices) never touches the user's profiles and settings: once
+// use_demo_folders() was called, data, settings and cache live in demo_root() instead, below the
+// runtime folder (which the desktop empties at logout), whatever the roots above say.
 
 #include <filesystem>
 #include <string>
@@ -40,5 +44,13 @@ std::filesystem::path cache_dir();
 
 // Folder for the lock file and the local socket of the single instance.
 std::filesystem::path runtime_dir();
+
+// From now on (for the whole process) data, settings and cache are the demo's:
+// product_data_dir() is demo_root()/"data", config_dir() demo_root()/"config", cache_dir()
+// demo_root()/"cache".
+void use_demo_folders();
+bool demo_folders_in_use();
+// runtime_dir() / "AT42 ZOVA demo".
+std::filesystem::path demo_root();
 
 }  // namespace zova

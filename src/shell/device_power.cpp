@@ -36,4 +36,15 @@ void CMpDevicePowerUI::set_battery(int percent, bool charging) {
   }
 }
 
+void CMpDevicePowerUI::set_link(DeviceLink link) {
+  link_ = link;
+  QWidget* text = ui::WindowImplBase::FindSubControlByName(this, "device_link_text");
+  if (!text) return;
+  text->setVisible(link != DeviceLink::kNone);
+  if (link != DeviceLink::kNone) {
+    ui::SetText(text, link == DeviceLink::kCable ? QStringLiteral("link_cable_text")
+                                                 : QStringLiteral("link_receiver_text"));
+  }
+}
+
 }  // namespace zova::shell

@@ -17,6 +17,7 @@
 #include "shell/program_messages.h"
 #include "shell/registered_messages.h"
 #include "ui/fonts.h"
+#include "ui/look.h"
 #include "ui/resources.h"
 #include "update/update_options.h"
 
@@ -60,6 +61,7 @@ int run_gui(const CliArgs& args, int argc, char** argv) {
   // Closing a secondary window while the main window is in the tray must not end the program;
   // only the tray menu's exit does.
   QApplication::setQuitOnLastWindowClosed(false);
+  ui::UseProgramLook();
   if (!PrepareResources()) debug_line("res.xml could not be read");
   ui::CResourceManager::Instance().LoadLanguage(QStringLiteral("lan_cn.xml"));
 

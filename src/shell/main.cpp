@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/paths.h"
 #include "shell/cli.h"
 #include "shell/gui_main.h"
 
@@ -39,6 +40,8 @@ int main(int argc, char** argv) {
       }
     }
   }
+  // The demo keeps its profiles and settings apart from the user's, in every mode.
+  if (args.demo) zova::use_demo_folders();
   if (chosen) return chosen->run(args);
   return zova::shell::run_gui(args, argc, argv);
 }

@@ -220,8 +220,13 @@ int CMainWnd::PageKindOf(QWidget* control) const {
 // ====================================================================== messages
 
 std::intptr_t CMainWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
-  // The exit closes the window for good; any other close hides it to the tray.
+  // The exit closes the window for good; any other close hides it to the tray, or, where no
+  // tray icon could bring it back, ends the program the same way the exit does.
   if (msg.id == ui::kMsgClose) {
+    if (!exiting_ && !tray_.IsVisible()) {
+      routing_->CloseSecondaryWindows();
+      exiting_ = true;
+    }
     handled = !exiting_;
     if (handled) close_to_tray();
     return 0;
@@ -459,6 +464,14 @@ void CMainWnd::close_to_tray() {
   tell_window_hidden(true);
 }
 
+void CMainWnd::close_window() {
+  if (tray_.IsVisible()) {
+    close_to_tray();
+  } else {
+    exit_program();
+  }
+}
+
 void CMainWnd::exit_program() {
   routing_->CloseSecondaryWindows();
   // Closing runs kMsgClose first, which would hide to the tray: mark the exit so it is taken.
@@ -632,6 +645,21 @@ void CMainWnd::update_tab_row() {
     for (CDeviceOptionUI* tab : tabs_) {
       if (tab->synchro_option()) ui::SetSelected(tab->synchro_option(), false, false);
     }
+  }
+  refresh_links();
+}
+
+void CMainWnd::refresh_links() {
+  for (CDeviceOptionUI* tab : tabs_) {
+    CVornixUSBDevice* device = tab->device();
+    CMpDevicePowerUI* power = tab->power();
+    if (!device || !power) continue;
+    const CCommandChannel& channel = device->command_channel();
+    DeviceLink link = DeviceLink::kNone;
+    if (tab->shown() && channel.is_open()) {
+      link = channel.is_24g_mode() ? DeviceLink::kReceiver : DeviceLink::kCable;
+    }
+    power->set_link(link);
   }
 }
 
@@ -934,6 +962,7 @@ void CMainWnd::switch_connection(int row, int role) {
     routing_->CloseSettingsWindow();
     if (device->power_status()) device->status_poll();
   }
+  refresh_links();
 }
 
 }  // namespace zova::shell

@@ -122,8 +122,11 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost {
   // ------------------------------------------------------------------ window
   // Brings the window to the front after the first discovery pass and for a second instance.
   void reveal();
-  // Hides the window to the tray (close button, close request).
+  // Hides the window to the tray (tray click, close request); minimises it without a tray.
   void close_to_tray();
+  // The window's close (close button, the window manager's close): hidden to the tray when its
+  // icon is shown, otherwise the program ends as the menu's "exit" ends it.
+  void close_window();
   // Ends the program: secondary windows first, then the main window.
   void exit_program();
   // Switches host light control and tells the devices; `announce` also tells other programs
@@ -139,6 +142,7 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost {
   ui::WindowImplBase& Window() override { return *this; }
   void WindowInit() override;
   void HideWindowToTray() override { close_to_tray(); }
+  void CloseWindow() override { close_window(); }
   void Reveal() override { reveal(); }
   void ExitProgram() override { exit_program(); }
   bool HostLightControl() const override { return host_light_control_; }
@@ -168,6 +172,8 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost {
   bool open_command_interface(CVornixUSBDevice* device, int row, const HidCatalogueRecord& record,
                               CCommandChannel::Role role);
   void update_tab_row();
+  // Each power control shows its device's connection (cable, 2.4G receiver, none).
+  void refresh_links();
   void tell_window_hidden(bool hidden);
   int tab_index(const CDeviceOptionUI* tab) const;
   CDeviceOptionUI* tab_of_sender(QWidget* sender) const;

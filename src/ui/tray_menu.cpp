@@ -130,13 +130,27 @@ void CMenuWnd::Connect(QMenu* menu, WindowImplBase* owner) {
   }
 }
 
-bool CMenuWnd::Show(WindowImplBase* owner, const QString& skin, QPoint global_pos) {
+QMenu* CMenuWnd::Show(WindowImplBase* owner, const QString& skin, QPoint global_pos) {
   QMenu* menu = Build(skin, owner);
-  if (!menu) return false;
+  if (!menu) return nullptr;
   Connect(menu, owner);
   menu->setAttribute(Qt::WA_DeleteOnClose);
   menu->popup(global_pos);
-  return true;
+  return menu;
+}
+
+QMenu* CMenuWnd::ShowBelow(WindowImplBase* owner, const QString& skin, const QWidget* anchor) {
+  QMenu* menu = Build(skin, owner);
+  if (!menu) return nullptr;
+  Connect(menu, owner);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  QPoint at;
+  if (anchor) {
+    const QPoint bottom_right = anchor->mapToGlobal(QPoint(anchor->width(), anchor->height()));
+    at = QPoint(bottom_right.x() - menu->sizeHint().width(), bottom_right.y());
+  }
+  menu->popup(at);  // Qt keeps a popup on the screen
+  return menu;
 }
 
 }  // namespace zova::ui

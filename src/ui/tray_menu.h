@@ -55,8 +55,10 @@ class CMenuWnd {
   // Each action carries its item name in QAction::objectName and data().
   static QMenu* Build(const QString& skin, QWidget* parent);
   // Builds the menu, connects its items to owner and pops it up at a global position. The menu
-  // deletes itself when it closes. False when the layout cannot be read.
-  static bool Show(WindowImplBase* owner, const QString& skin, QPoint global_pos);
+  // deletes itself when it closes. nullptr when the layout cannot be read.
+  static QMenu* Show(WindowImplBase* owner, const QString& skin, QPoint global_pos);
+  // The same, popped up just below a button (a caption's menu button), aligned to its right edge.
+  static QMenu* ShowBelow(WindowImplBase* owner, const QString& skin, const QWidget* anchor);
   // Connects the items of a built menu to owner (kMsgMenuCommand).
   static void Connect(QMenu* menu, WindowImplBase* owner);
 };

@@ -48,11 +48,11 @@ RowStateLook row_state_look(int32_t state) {
 PageStatusLook page_status_look(int32_t status) {
   switch (status) {
     case kPageChecking:
-      return {"GetUpdateInfoText", true, false};
+      return {"GetUpdateInfoText", true, false, "UpdateTipCheckingText"};
     case kPageHaveUpdates:
       return {"HaveUpdateInfoText", false, true};
     case kPageNoServer:
-      return {"NoUpdateInfoText", false, true};
+      return {"NoUpdateInfoText", false, true, "UpdateTipNoServerText"};
     case kPageUpdating:
       return {"ISUpdateINGText", false, true};
     case kPageCurrent:

@@ -47,6 +47,8 @@ struct PageStatusLook {
   const char* text_key = "";
   bool ring_shown = false;
   bool image_shown = false;
+  // The tip bar above the list: it says the versions were checked only once the server answered.
+  const char* tip_key = "UpdateTipText";
 };
 PageStatusLook page_status_look(int32_t status);
 

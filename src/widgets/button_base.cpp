@@ -1,8 +1,10 @@
 #include "widgets/button_base.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <algorithm>
 
 #include "ui/render.h"
 #include "ui/window.h"
@@ -64,6 +66,24 @@ void CButtonBaseUI::PaintStatus(QPainter& painter) {
     ui::DrawImageString(painter, rect(), *image, ui::WindowImplBase::ScaleOf(this));
 }
 
+QFont FitTextFont(const QFont& font, const QString& text, int width) {
+  const auto widest = [&text](const QFont& f) {
+    const QFontMetrics metrics(f);
+    int w = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+      w = std::max(w, metrics.horizontalAdvance(line));
+    return w;
+  };
+  if (text.isEmpty() || width <= 0 || widest(font) <= width) return font;
+  QFont smaller = font;
+  const int start = font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
+  for (int px = start - 1; px >= 6; --px) {
+    smaller.setPixelSize(px);
+    if (widest(smaller) <= width) break;
+  }
+  return smaller;
+}
+
 void CButtonBaseUI::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);
   QStyleOptionButton option;
@@ -72,6 +92,12 @@ void CButtonBaseUI::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   PaintStatus(painter);
   PaintLayers(painter);
+  // A label wider than the button is drawn smaller rather than cut (2 px clear on each side).
+  const QFont fitted = FitTextFont(font(), option.text, contentsRect().width() - 4);
+  if (fitted != font()) {
+    painter.setFont(fitted);
+    option.fontMetrics = QFontMetrics(fitted);
+  }
   painter.drawControl(QStyle::CE_PushButtonLabel, option);
 }
 

@@ -5,6 +5,7 @@
 // text.
 
 #include <QColor>
+#include <QFont>
 #include <QPushButton>
 #include <QString>
 
@@ -14,6 +15,10 @@ namespace zova::widgets {
 
 // A layout colour: "#RRGGBB", "#AARRGGBB", "0xAARRGGBB" or "AARRGGBB"; invalid otherwise.
 QColor ParseLayoutColor(const QString& text);
+
+// `font` made smaller, down to 6 pixels, until every line of `text` is at most `width` pixels
+// wide ("Menu" on a small key); `font` itself when the text fits already.
+QFont FitTextFont(const QFont& font, const QString& text, int width);
 
 class CButtonBaseUI : public QPushButton, public ui::IControlUI {
   Q_OBJECT

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
@@ -43,6 +44,8 @@ class MainWndFixture : public ::testing::Test {
     qputenv("ZOVA_RUNTIME_DIR", runtime_.path().toUtf8());
     qputenv("ZOVA_DATA_HOME", runtime_.path().toUtf8());
     qputenv("ZOVA_CONFIG_HOME", runtime_.path().toUtf8());
+    // Whatever the machine's locale, the first start picks the table's first language.
+    QLocale::setDefault(QLocale::c());
     SetDeviceFactory(std::move(factory));
     demo_ = std::make_unique<DemoControl>();
     demo_->apply("none");

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -105,6 +106,7 @@ TEST_F(MainWndRoutingTest, EveryNotificationRowReachesItsOwner) {
   for (const RouteRow& row : notification_routes()) {
     if (MainWindowOwnsFirst(row) || row.owner == RouteOwner::kPassOn) continue;
     if (row.owner == RouteOwner::kSettingsWindow) continue;  // modal: its own test below
+    if (row.owner == RouteOwner::kHideToTray) continue;      // ends the program here: below
     const QString name = QString::fromStdString(MemberName(row));
     const QString type =
         QString::fromUtf8(row.type.data(), static_cast<qsizetype>(row.type.size()));
@@ -116,7 +118,6 @@ TEST_F(MainWndRoutingTest, EveryNotificationRowReachesItsOwner) {
     EXPECT_EQ(routing_->last_route().owner, row.owner) << what;
     EXPECT_EQ(routing_->last_route().index, row.rule == NameRule::kFamily ? 12 : -1) << what;
     switch (row.owner) {
-      case RouteOwner::kHideToTray:
       case RouteOwner::kHideMainWindow:
         // Hidden, or minimised where no tray icon could bring it back.
         EXPECT_TRUE(!window_->isVisible() || window_->isMinimized()) << what;
@@ -136,6 +137,10 @@ TEST_F(MainWndRoutingTest, EveryNotificationRowReachesItsOwner) {
         ASSERT_NE(CSkinFrame::Current(), nullptr);
         CSkinFrame::Current()->close();
         break;
+      case RouteOwner::kProgramMenu:
+        ASSERT_NE(routing_->tray_menu(), nullptr) << what;
+        routing_->tray_menu()->close();
+        break;
       default:
         break;
     }
@@ -144,8 +149,8 @@ TEST_F(MainWndRoutingTest, EveryNotificationRowReachesItsOwner) {
         row.owner != RouteOwner::kHostLightToggle && row.owner != RouteOwner::kMinimize &&
         row.owner != RouteOwner::kMaximize && row.owner != RouteOwner::kRestore &&
         row.owner != RouteOwner::kSkinChooser && row.owner != RouteOwner::kControlPanel &&
-        row.owner != RouteOwner::kOnScreenKeyboard && row.owner != RouteOwner::kSwallow &&
-        row.owner != RouteOwner::kFunctionTabs;
+        row.owner != RouteOwner::kProgramMenu && row.owner != RouteOwner::kOnScreenKeyboard &&
+        row.owner != RouteOwner::kSwallow && row.owner != RouteOwner::kFunctionTabs;
     if (reaches_handler) {
       const std::vector<RouteEvent> got = rec_.Of(row.owner);
       ASSERT_EQ(got.size(), owner_before + 1) << what;
@@ -313,9 +318,52 @@ TEST_F(MainWndRoutingTest, TrayToggleAndDisplayScale) {
     EXPECT_EQ(window_->size(), QSize(1000 * c.dpi / 96, 640 * c.dpi / 96));
     EXPECT_TRUE(window_->isVisible());
   }
-  // The close button hides to the tray (minimises without one); the main window does it.
+}
+
+TEST_F(MainWndRoutingTest, CloseButtonWithoutATrayEndsTheProgram) {
+  ASSERT_FALSE(window_->tray().IsVisible());
+  clear_debug_lines();
   EXPECT_TRUE(Notify("click", "closebtn"));
-  EXPECT_TRUE(!window_->isVisible() || window_->isMinimized());
+  EXPECT_EQ(routing_->last_route().owner, RouteOwner::kHideToTray);
+  const auto lines = debug_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "退出测试"), lines.end());
+  EXPECT_FALSE(window_->worker_running(CMainWnd::kDiscoverySlot));
+  EXPECT_FALSE(window_->isVisible());
+}
+
+TEST_F(MainWndRoutingTest, MenuButtonOpensTheTraysMenuBelowItself) {
+  ui::CResourceManager::Instance().LoadLanguage(QStringLiteral("lan_en.xml"));
+  auto* button = window_->FindControl<QPushButton>(QStringLiteral("menubtn"));
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->isVisible());
+  button->click();
+  QMenu* menu = routing_->tray_menu();
+  ASSERT_NE(menu, nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  QStringList names;
+  QStringList texts;
+  for (const QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    names << a->objectName();
+    texts << a->text();
+  }
+  EXPECT_EQ(names, (QStringList{"setwnd_menu", "about_menu", "exit"}));
+  EXPECT_EQ(texts, (QStringList{"Settings", "About", "Exit"}));
+  EXPECT_GE(menu->geometry().top(), button->mapToGlobal(QPoint(0, button->height())).y());
+  // It wears the window's dark style, as the tray's menu does.
+  EXPECT_EQ(menu->parentWidget(), window_);
+  // Its "exit" ends the program.
+  clear_debug_lines();
+  for (QAction* a : menu->actions()) {
+    if (a->objectName() == QLatin1String("exit")) a->trigger();
+  }
+  ASSERT_TRUE(wait_until(
+      [] {
+        const auto lines = debug_lines();
+        return std::find(lines.begin(), lines.end(), "退出测试") != lines.end();
+      },
+      2000));
+  EXPECT_EQ(routing_->last_route().owner, RouteOwner::kExit);
 }
 
 TEST_F(MainWndRoutingTest, SettingsAndAboutFromTheTrayMenu) {

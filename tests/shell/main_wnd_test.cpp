@@ -35,6 +35,7 @@
 #include "shell/demo_control.h"
 #include "shell/device_option.h"
 #include "shell/device_page_ui.h"
+#include "shell/device_power.h"
 #include "shell/gui_main.h"
 #include "shell/instance.h"
 #include "shell/main_wnd_fixture.h"
@@ -207,6 +208,51 @@ TEST_F(MainWndTest, KeyboardMovesBetweenReceiverAndCableOnOnePage) {
   EXPECT_GE(count_command(firmware, CommandCode::BeginConfig), 1);
   EXPECT_EQ(window_->tabs().size(), tabs);
   EXPECT_TRUE(Shown(kKeyboard));
+}
+
+// Each device page's power control says how the device is connected, and follows a change.
+TEST_F(MainWndTest, ConnectionIndicatorShowsCableOrReceiver) {
+  Start();
+  // The label's language key ("link_cable_text": "USB cable", "link_receiver_text": "2.4G
+  // receiver"), empty while hidden.
+  const auto link_text = [&](int kind) -> QString {
+    CDeviceOptionUI* tab = Tab(kind);
+    QWidget* label = tab && tab->power() ? ui::WindowImplBase::FindSubControlByName(
+                                               tab->power(), QStringLiteral("device_link_text"))
+                                         : nullptr;
+    if (!label) return QStringLiteral("<missing>");
+    return label->isHidden() ? QString() : ui::GetTextKey(label);
+  };
+  struct Case {
+    const char* plug;
+    int kind;
+    const char* text;
+  };
+  const Case cables[] = {{"+keyboard", kKeyboard, "link_cable_text"},
+                         {"+mouse", kMouse, "link_cable_text"},
+                         {"+mousepad", kMousePad, "link_cable_text"},
+                         {"+headset", kHeadset, "link_cable_text"}};
+  for (const Case& c : cables) {
+    SCOPED_TRACE(c.plug);
+    demo_->apply(c.plug);
+    ASSERT_TRUE(wait_until([&] { return Shown(c.kind) && link_text(c.kind) == c.text; }, 3000))
+        << link_text(c.kind).toStdString();
+    EXPECT_EQ(Tab(c.kind)->power()->link(), DeviceLink::kCable);
+  }
+  // The keyboard's cable out: its receiver takes over, and the page says so; cable back in.
+  demo_->apply("+keyboard-receiver");
+  demo_->apply("-keyboard");
+  ASSERT_TRUE(wait_until([&] { return link_text(kKeyboard) == "link_receiver_text"; }, 3000))
+      << link_text(kKeyboard).toStdString();
+  EXPECT_EQ(Tab(kKeyboard)->power()->link(), DeviceLink::kReceiver);
+  demo_->apply("+keyboard");
+  ASSERT_TRUE(wait_until([&] { return link_text(kKeyboard) == "link_cable_text"; }, 3000))
+      << link_text(kKeyboard).toStdString();
+  // Gone: nothing is claimed.
+  demo_->apply("-mousepad");
+  ASSERT_TRUE(wait_until([&] { return !Shown(kMousePad); }, 3000));
+  EXPECT_EQ(Tab(kMousePad)->power()->link(), DeviceLink::kNone);
+  EXPECT_EQ(link_text(kMousePad), QString());
 }
 
 TEST_F(MainWndTest, MouseGoingToItsReceiverPollsTheLinkFirst) {
@@ -621,24 +667,23 @@ TEST_F(MainWndTest, SecondInstanceHandsOverAndExitsZero) {
   window_ = nullptr;
 }
 
-TEST_F(MainWndTest, CloseButtonHidesToTheTrayAndExitEndsCleanly) {
+TEST_F(MainWndTest, CloseWithoutATrayEndsTheProgramCleanly) {
   demo_->apply("+keyboard");
   Start();
   ASSERT_TRUE(wait_until([&] { return Shown(kKeyboard); }, 2000));
+  // The offscreen desktop has no tray: nothing could bring a hidden window back.
+  ASSERT_FALSE(window_->tray().IsVisible());
   clear_debug_lines();
-  window_->close();  // the title bar's close
-  pump(50);
-  // Put away, not ended: no destroy, the workers run on.
-  EXPECT_FALSE(has_line("退出测试"));
-  EXPECT_TRUE(window_->worker_running(CMainWnd::kDiscoverySlot));
   QElapsedTimer clock;
   clock.start();
-  window_->exit_program();
+  window_->close();  // the title bar's close
   EXPECT_LT(clock.elapsed(), 1500);
+  // Ended, as the menu's exit ends it: destroyed, the workers stopped within their bound.
   EXPECT_TRUE(has_line("退出测试"));
   EXPECT_TRUE(has_line("所有对象处于激发状态"));
   EXPECT_TRUE(has_line("抓取设备线程设定退出"));
   EXPECT_FALSE(window_->worker_running(CMainWnd::kDiscoverySlot));
+  EXPECT_FALSE(window_->isVisible());
 }
 
 TEST_F(MainWndTest, ShutdownDoesNotWaitForAWorkerBlockedInASend) {

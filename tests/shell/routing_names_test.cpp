@@ -50,6 +50,7 @@ constexpr Expected kNames[] = {
     {"click", "restorebtn", false, O::kRestore},
     {"click", "skinbtn", false, O::kSkinChooser},
     {"click", "setbtn", false, O::kSettingsWindow},
+    {"click", "menubtn", false, O::kProgramMenu},
     {"click", "key_", true, O::kKeyButton},
     {"click", "color_option_", true, O::kLightColorPreset},
     {"click", "audiocolor_option_", true, O::kMusicColorPreset},

@@ -147,6 +147,7 @@ bool RoutingActsItself(RouteOwner o) {
     case RouteOwner::kSettingsWindow:
     case RouteOwner::kControlPanel:
     case RouteOwner::kOnScreenKeyboard:
+    case RouteOwner::kProgramMenu:
     case RouteOwner::kSwallow:
       return true;
     default:
@@ -213,6 +214,11 @@ TEST(Routing, EveryNotificationRowIsActedOn) {
           break;
         case RouteOwner::kSettingsWindow:
           EXPECT_EQ(f.host.settings_opened.size(), settings_before + 1) << what;
+          break;
+        case RouteOwner::kProgramMenu:
+          ASSERT_NE(f.routing.tray_menu(), nullptr) << what;
+          EXPECT_TRUE(f.routing.tray_menu()->isVisible()) << what;
+          f.routing.tray_menu()->close();
           break;
         default:  // control panel 12 starts nothing; the keyboard's result comes below
           break;

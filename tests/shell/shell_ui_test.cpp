@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
@@ -26,6 +27,7 @@
 #include "shell/language/root_style.h"
 #include "shell/language/skin_frame.h"
 #include "shell_test_env.h"
+#include "ui/message_ids.h"
 #include "ui/resources.h"
 #include "ui/texts.h"
 
@@ -90,6 +92,60 @@ TEST(LanguageTable, BrokenTablesAndMatching) {
   EXPECT_EQ(language_index_for(5, mixed), 0);
   EXPECT_EQ(language_index_for(std::nullopt, mixed), 0);
   EXPECT_EQ(language_index_for(9, std::nullopt), 0);
+}
+
+TEST(LanguageTable, FirstStartPicksTheLocalesLanguage) {
+  ShellEnv env;
+  const fs::path dir(env.Path().toStdString());
+  // Windows language ids: 2052 Simplified Chinese, 1028 Traditional Chinese (Taiwan), 1033 US
+  // English, 2057 British English, 1031 German; a tag-named entry with an id we do not know.
+  std::ofstream(dir / "five.config")
+      << "{\"Language\":[{\"Language_ID\":2052,\"Language_name\":\"zh-CN\"},"
+         "{\"Language_ID\":1033,\"Language_name\":\"English\"},"
+         "{\"Language_ID\":1028,\"Language_name\":\"zh-TW\"},"
+         "{\"Language_ID\":1031,\"Language_name\":\"Deutsch\"},"
+         "{\"Language_ID\":7,\"Language_name\":\"pt-BR\"},"
+         "{\"Language_ID\":2057,\"Language_name\":\"English (UK)\"}]}";
+  const auto table = read_language_table(dir / "five.config");
+  ASSERT_TRUE(table);
+  struct Case {
+    const char* locale;
+    int index;
+  };
+  const Case cases[] = {
+      {"zh_CN", 0}, {"zh_TW", 2},
+      {"zh-TW", 2}, {"en_US", 1},
+      {"en_GB", 5}, {"en_AU", 1},  // same language, other region: the first English
+      {"de_AT", 3}, {"de_DE.UTF-8", 3},
+      {"pt_BR", 4}, {"pt_PT", 4},
+      {"fr_FR", 0},  // not in the table: the first entry
+      {"C", 0},     {"", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(language_index_for_locale(c.locale, table), c.index) << c.locale;
+  EXPECT_EQ(language_index_for_locale("en_US", std::nullopt), 0);
+  EXPECT_EQ(language_index_for_locale("en_US", std::vector<LanguageInfo>{}), 0);
+}
+
+TEST(LanguageSwitch, FirstStartStoresTheLocalesLanguage) {
+  ShellEnv env;
+  TestWnd wnd;
+  ASSERT_TRUE(wnd.Create(nullptr, "t"));
+  LanguageSwitcher sw(language_table_path());  // the shipped table: Chinese first, English second
+  const QLocale before;
+  QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+  const int chosen = sw.read_language_choice();
+  QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
+  const int chinese = sw.read_language_choice();
+  QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+  EXPECT_EQ(chosen, 1);
+  EXPECT_EQ(chinese, 0);
+  EXPECT_TRUE(sw.apply_language(chosen, &wnd));
+  EXPECT_EQ(SettingsStore().read_number("LANGUAGE"), 1033);
+  // Once stored, the stored choice wins over the locale.
+  QLocale::setDefault(QLocale(QStringLiteral("zh_CN")));
+  EXPECT_EQ(sw.read_language_choice(), 1);
+  QLocale::setDefault(before);
 }
 
 TEST(LanguageTable, FontFacesAndResetRule) {
@@ -370,6 +426,7 @@ TEST(AboutWindow, OneAtATimeWithVersion) {
   EXPECT_EQ(application_version_text(), QStringLiteral("V0100"));
   bool second = true;
   QString version;
+  QString title;
   QSize size;
   QTimer::singleShot(0, [&] {
     CAboutWnd* about = CAboutWnd::Current();
@@ -377,9 +434,11 @@ TEST(AboutWindow, OneAtATimeWithVersion) {
     second = show_about(nullptr);  // while one is open: none more
     version = ui::GetText(about->FindControl(QStringLiteral("software_ver_label")));
     size = about->size();
-    about->FindControl<QPushButton>(QStringLiteral("maxbtn"))->click();
+    title = about->windowTitle();
+    // One size only: no maximise button, neither in the caption nor from the window manager.
     EXPECT_TRUE(about->FindControl(QStringLiteral("maxbtn"))->isHidden());
-    EXPECT_FALSE(about->FindControl(QStringLiteral("restorebtn"))->isHidden());
+    EXPECT_TRUE(about->FindControl(QStringLiteral("restorebtn"))->isHidden());
+    EXPECT_FALSE(about->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
     about->close();  // the system close
   });
   EXPECT_TRUE(show_about(nullptr));
@@ -388,6 +447,7 @@ TEST(AboutWindow, OneAtATimeWithVersion) {
   EXPECT_TRUE(version.endsWith(QStringLiteral("V0100"))) << version.toStdString();
   EXPECT_GT(version.size(), 5);  // the language text comes first
   EXPECT_EQ(size, QSize(800, 572));
+  EXPECT_EQ(title, QStringLiteral("About AT42 ZOVA"));  // the class name stays "AboutWnd"
   EXPECT_EQ(last_closed.count(), 0);
   // After it closed, it opens again.
   QTimer::singleShot(0, [] {
@@ -395,6 +455,98 @@ TEST(AboutWindow, OneAtATimeWithVersion) {
     CAboutWnd::Current()->FindControl<QPushButton>(QStringLiteral("closebtn"))->click();
   });
   EXPECT_TRUE(show_about(nullptr));
+}
+
+// A main window that records the menu commands it receives.
+class MenuTargetWnd : public TestWnd {
+ public:
+  std::intptr_t HandleMessage(const ui::TMessage& msg, bool& handled) override {
+    if (msg.id == ui::kMsgMenuCommand) commands.push_back(QString::fromUtf8(msg.data));
+    handled = false;
+    return 0;
+  }
+  QStringList commands;
+};
+
+QStringList ItemNames(const QMenu* menu) {
+  QStringList names;
+  for (const QAction* a : menu->actions())
+    if (!a->isSeparator()) names << a->objectName();
+  return names;
+}
+
+TEST(AboutWindow, MenuButtonOpensTheProgramMenuForTheMainWindow) {
+  ShellEnv env;
+  ui::CResourceManager::Instance().LoadLanguage(QStringLiteral("lan_en.xml"));
+  MenuTargetWnd main;
+  ASSERT_TRUE(main.Create(nullptr, "main"));
+  QStringList names;
+  QStringList texts;
+  bool below_button = false;
+  QTimer::singleShot(0, [&] {
+    CAboutWnd* about = CAboutWnd::Current();
+    ASSERT_NE(about, nullptr);
+    auto* button = about->FindControl<QPushButton>(QStringLiteral("menubtn"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isHidden());
+    button->click();
+    const QList<QMenu*> menus = main.findChildren<QMenu*>();
+    ASSERT_EQ(menus.size(), 1);
+    QMenu* menu = menus.front();
+    EXPECT_TRUE(menu->isVisible());
+    names = ItemNames(menu);
+    for (const QAction* a : menu->actions()) texts << a->text();
+    below_button = menu->geometry().top() >= button->mapToGlobal(QPoint(0, button->height())).y();
+    for (QAction* a : menu->actions()) {
+      if (a->objectName() == QLatin1String("exit")) a->trigger();
+    }
+    about->Close(0);
+  });
+  EXPECT_TRUE(show_about(&main));
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(names, (QStringList{"setwnd_menu", "about_menu", "exit"}));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Settings")));
+  EXPECT_TRUE(texts.contains(QStringLiteral("Exit")));
+  EXPECT_TRUE(below_button);
+  EXPECT_EQ(main.commands, QStringList{QStringLiteral("exit")});
+}
+
+TEST(AboutWindow, HomePageButtonOpensOnlyAConfiguredWebPage) {
+  ShellEnv env;
+  struct Case {
+    const char* stored;  // nullptr: nothing stored (the default)
+    const char* opened;  // nullptr: nothing opened
+  };
+  const Case cases[] = {
+      {nullptr, nullptr},
+      {"", nullptr},
+      {"https://example.org/zova", "https://example.org/zova"},
+      {"http://example.org/", "http://example.org/"},
+      {"file:///etc/passwd", nullptr},
+      {"javascript:alert(1)", nullptr},
+      {"not a url at all", nullptr},
+  };
+  for (const Case& c : cases) {
+    if (c.stored) {
+      ASSERT_TRUE(SettingsStore().write_text("HomePage", c.stored));
+    }
+    QStringList opened;
+    set_url_opener([&](const QUrl& url) {
+      opened << url.toString();
+      return true;
+    });
+    QTimer::singleShot(0, [] {
+      CAboutWnd* about = CAboutWnd::Current();
+      ASSERT_NE(about, nullptr);
+      about->FindControl<QPushButton>(QStringLiteral("homepage_btn"))->click();
+      about->Close(0);
+    });
+    EXPECT_TRUE(show_about(nullptr));
+    const QStringList want = c.opened ? QStringList{QString::fromUtf8(c.opened)} : QStringList{};
+    EXPECT_EQ(opened, want) << (c.stored ? c.stored : "(nothing stored)");
+  }
+  set_url_opener({});
 }
 
 // ---- language files

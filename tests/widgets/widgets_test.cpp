@@ -4,13 +4,17 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
+#include <algorithm>
 #include <cstdlib>
 
 #include "ui/resources.h"
 #include "ui/window.h"
+#include "widgets/button_base.h"
 #include "widgets/circle_progress.h"
 #include "widgets/image_buttons.h"
 #include "widgets/key_button.h"
@@ -290,6 +294,40 @@ TEST_F(WidgetsTest, OtherControlsKeepTheirAttributesAndHostAWindow) {
   EXPECT_EQ(hosted->geometry(), QRect(host->mapTo(&wnd, QPoint(0, 0)), host->size()));
   host->hide();
   EXPECT_FALSE(hosted->isVisible());
+}
+
+// A key's label that is wider than the key is drawn in a smaller font, so it is never cut.
+TEST(KeyLabels, FitTheirKeys) {
+  QFont font(QStringLiteral("DejaVu Sans"));
+  font.setPixelSize(11);
+  font.setBold(true);
+  struct Case {
+    const char* text;
+    int width;
+  };
+  for (const Case& c : {Case{"Menu", 24}, Case{"PrtSc", 24}, Case{"Pause\nBreak", 30},
+                        Case{"Ctrl", 60}, Case{"Fn", 24}}) {
+    SCOPED_TRACE(c.text);
+    const QString text = QString::fromUtf8(c.text);
+    const QFont fitted = FitTextFont(font, text, c.width);
+    const QFontMetrics metrics(fitted);
+    for (const QString& line : text.split(QLatin1Char('\n')))
+      EXPECT_LE(metrics.horizontalAdvance(line), c.width);
+    // A label that fits keeps the skin's size; one that does not is only as small as needed.
+    if (QFontMetrics(font).horizontalAdvance(text.section(QLatin1Char('\n'), 0, 0)) <= c.width &&
+        !text.contains(QLatin1Char('\n'))) {
+      EXPECT_EQ(fitted.pixelSize(), 11);
+    } else {
+      EXPECT_LT(fitted.pixelSize(), 11);
+      QFont one_larger = fitted;
+      one_larger.setPixelSize(fitted.pixelSize() + 1);
+      int widest = 0;
+      for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, QFontMetrics(one_larger).horizontalAdvance(line));
+      EXPECT_GT(widest, c.width);
+    }
+  }
+  EXPECT_EQ(FitTextFont(font, QString(), 10), font);
 }
 
 TEST(CursorNames, EveryNameOfTheTableMaps) {

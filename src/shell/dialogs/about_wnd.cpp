@@ -1,16 +1,28 @@
 #include "shell/dialogs/about_wnd.h"
 
+#include <QDesktopServices>
 #include <QPointer>
 
+#include "platform/settings_store.h"
 #include "shell/messages/window_messages.h"
 #include "ui/resources.h"
 #include "ui/texts.h"
+#include "ui/tray_menu.h"
 #include "update/update_targets.h"
 
 namespace zova::shell {
 namespace {
 
 QPointer<CAboutWnd> g_about;
+
+bool open_with_desktop(const QUrl& url) {
+  return QDesktopServices::openUrl(url);
+}
+
+std::function<bool(const QUrl&)>& url_opener() {
+  static std::function<bool(const QUrl&)> opener = open_with_desktop;
+  return opener;
+}
 
 bool Is(const QWidget* w, const char* name) {
   return w && w->objectName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
@@ -19,7 +31,9 @@ bool Is(const QWidget* w, const char* name) {
 }  // namespace
 
 CAboutWnd::CAboutWnd() {
-  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+  // No maximise: the window has one size.
+  setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowCloseButtonHint |
+                 Qt::WindowMinimizeButtonHint);
   // The system close (Alt+F4, the window manager) closes this window only.
   setAttribute(Qt::WA_QuitOnClose, false);
 }
@@ -50,6 +64,18 @@ void CAboutWnd::InitWindow() {
   ui::SetText(FindControl(QStringLiteral("software_ver_label")),
               prefix + application_version_text());
   if (QWidget* restore = FindControl(QStringLiteral("restorebtn"))) restore->setVisible(false);
+  if (QWidget* max = FindControl(QStringLiteral("maxbtn"))) max->setVisible(false);
+}
+
+QUrl configured_home_page() {
+  const std::string text = SettingsStore().read_text("HomePage").value_or(std::string());
+  const QUrl url(QString::fromStdString(text), QUrl::StrictMode);
+  const bool web = url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http");
+  return url.isValid() && web && !url.host().isEmpty() ? url : QUrl();
+}
+
+void set_url_opener(std::function<bool(const QUrl&)> opener) {
+  url_opener() = opener ? std::move(opener) : open_with_desktop;
 }
 
 void CAboutWnd::Notify(ui::TNotifyUI& msg) {
@@ -73,8 +99,12 @@ void CAboutWnd::Notify(ui::TNotifyUI& msg) {
     showNormal();
     if (max) max->setVisible(true);
     if (restore) restore->setVisible(false);
+  } else if (Is(s, "menubtn")) {
+    ui::CMenuWnd::ShowBelow(menu_owner_ ? menu_owner_.data() : this, QStringLiteral("menu.xml"), s);
+  } else if (Is(s, "homepage_btn")) {
+    const QUrl home = configured_home_page();
+    if (home.isValid()) url_opener()(home);
   }
-  // "homepage_btn" and "menubtn" do nothing.
 }
 
 std::intptr_t CAboutWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
@@ -92,8 +122,9 @@ std::intptr_t CAboutWnd::HandleMessage(const ui::TMessage& msg, bool& handled) {
 bool show_about(ui::WindowImplBase* main_window, int dpi) {
   if (g_about) return false;
   CAboutWnd about;
-  if (!about.Create(nullptr, QStringLiteral("  "))) return false;
+  if (!about.Create(nullptr, QStringLiteral("About AT42 ZOVA"))) return false;
   g_about = &about;
+  about.set_menu_owner(main_window);
   about.SetDPI(dpi);
   about.resize(static_cast<int>(800 * dpi / 96.0), static_cast<int>(572 * dpi / 96.0));
   if (main_window && main_window->isVisible()) {

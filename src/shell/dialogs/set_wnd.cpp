@@ -2,10 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
+#include <algorithm>
 
 #include "platform/debug_sink.h"
 #include "platform/display_dpi.h"
@@ -15,6 +19,7 @@
 #include "ui/notify.h"
 #include "ui/resources.h"
 #include "ui/texts.h"
+#include "ui/tray_menu.h"
 #include "update/update_options.h"
 #include "widgets/circle_progress.h"
 
@@ -130,13 +135,12 @@ void CSetWnd::BuildRows() {
     row.progress_value =
         FindSubControlByName<QLabel>(tree, QStringLiteral("update_progress_value"));
     row.done = FindSubControlByName<QLabel>(tree, QStringLiteral("update_status_ok"));
-    // Hidden parts keep their place so the columns stay aligned.
-    for (QWidget* part :
-         {static_cast<QWidget*>(row.new_rev), row.progress, static_cast<QWidget*>(row.done)}) {
-      if (!part) continue;
-      QSizePolicy policy = part->sizePolicy();
+    // A hidden new version keeps its place so the state column stays aligned; in the state
+    // column, the last one, the text has the room of the progress and mark while they are hidden.
+    if (row.new_rev) {
+      QSizePolicy policy = row.new_rev->sizePolicy();
       policy.setRetainSizeWhenHidden(true);
-      part->setSizePolicy(policy);
+      row.new_rev->setSizePolicy(policy);
     }
     if (row.done) {
       const QPixmap mark =
@@ -148,7 +152,42 @@ void CSetWnd::BuildRows() {
     row_controls_.push_back(row);
     RefreshRow(i);
   }
+  if (!row_controls_.empty() && row_controls_.front().root) {
+    row_controls_.front().root->installEventFilter(this);
+  }
   RefreshButton();
+  QTimer::singleShot(0, this, [this] { AlignListHeader(); });
+}
+
+void CSetWnd::AlignListHeader() {
+  QWidget* head_name = FindControl(QStringLiteral("update_head_name"));
+  auto* head =
+      GetRoot() ? GetRoot()->findChild<QLayout*>(QStringLiteral("update_head_box")) : nullptr;
+  if (!head_name || !head || row_controls_.empty()) return;
+  const RowControls& row = row_controls_.front();
+  // Only once both are laid out: a hidden row or header has no place yet.
+  if (!row.name || !row.state_text || !row.root->isVisible() || !head_name->isVisible()) return;
+  // The row's children take their places now (the row may just have been resized).
+  if (row.root->layout()) row.root->layout()->activate();
+  QWidget* page = head_name->parentWidget();
+  QWidget* state_area = row.state_text->parentWidget();
+  const int left = row.name->mapTo(page, QPoint(0, 0)).x();
+  const int right = state_area->mapTo(page, QPoint(state_area->width(), 0)).x();
+  const QRect box = head->geometry();
+  if (box.width() <= 0) return;
+  QMargins margins = head->contentsMargins();
+  margins.setLeft(std::max(0, left - box.left()));
+  margins.setRight(std::max(0, box.left() + box.width() - right));
+  if (margins != head->contentsMargins()) head->setContentsMargins(margins);
+}
+
+bool CSetWnd::eventFilter(QObject* watched, QEvent* event) {
+  if (!row_controls_.empty() && watched == row_controls_.front().root &&
+      (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+    // After the list placed all its rows.
+    QTimer::singleShot(0, this, [this] { AlignListHeader(); });
+  }
+  return WindowImplBase::eventFilter(watched, event);
 }
 
 void CSetWnd::RefreshRow(size_t index) {
@@ -207,6 +246,7 @@ void CSetWnd::RefreshStatus() {
   } else {
     ui::SetText(status_text_, QString::fromLatin1(look.text_key));
   }
+  ui::SetText(FindControl(QStringLiteral("update_tishi_text")), QString::fromLatin1(look.tip_key));
 }
 
 void CSetWnd::StopWorkers() {
@@ -273,8 +313,12 @@ void CSetWnd::Notify(ui::TNotifyUI& msg) {
     showMaximized();
   } else if (is("restorebtn")) {
     showNormal();
+  } else if (is("menubtn")) {
+    // The program menu: its items go to the main window (Settings, About, Exit).
+    ui::CMenuWnd::ShowBelow(main_window_ ? main_window_.data() : this, QStringLiteral("menu.xml"),
+                            msg.pSender);
   }
-  // "homepage_btn" and "menubtn" do nothing.
+  // "homepage_btn" does nothing.
 }
 
 void CSetWnd::OnUpdateNotice(std::uintptr_t w_param, std::intptr_t l_param) {

@@ -51,6 +51,7 @@ class CSetWnd : public ui::WindowImplBase {
   void InitWindow() override;
   void Notify(ui::TNotifyUI& msg) override;
   std::intptr_t HandleMessage(const ui::TMessage& msg, bool& handled) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   // An update notice forwarded by the main window.
   void OnUpdateNotice(std::uintptr_t w_param, std::intptr_t l_param);
@@ -78,6 +79,9 @@ class CSetWnd : public ui::WindowImplBase {
 
   void OnCheckEvent(const UpdateCheckEvent& event);
   void BuildRows();
+  // Puts the column headers over the columns of the rows (the list's frame, padding and scroll
+  // bar move the rows' columns; the headers follow the first row).
+  void AlignListHeader();
   void RefreshRow(size_t index);
   void RefreshAll();
   void RefreshStatus();

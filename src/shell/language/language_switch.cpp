@@ -1,5 +1,6 @@
 #include "shell/language/language_switch.h"
 
+#include <QLocale>
 #include <QWidget>
 
 #include "platform/debug_sink.h"
@@ -21,7 +22,13 @@ LanguageSwitcher::LanguageSwitcher(std::filesystem::path table_file)
 
 int LanguageSwitcher::read_language_choice() const {
   const SettingsStore store;
-  return language_index_for(store.read_number(kLanguageValue), read_language_table(table_file_));
+  const std::optional<int64_t> stored = store.read_number(kLanguageValue);
+  // First start: the language of the user's locale (stored once it is applied).
+  if (!stored) {
+    return language_index_for_locale(QLocale().name().toStdString(),
+                                     read_language_table(table_file_));
+  }
+  return language_index_for(stored, read_language_table(table_file_));
 }
 
 std::vector<LanguageInfo> LanguageSwitcher::languages() const {

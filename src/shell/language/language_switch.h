@@ -33,7 +33,8 @@ class LanguageSwitcher {
   // `table_file`: the language table (default: language_table_path()).
   explicit LanguageSwitcher(std::filesystem::path table_file = language_table_path());
 
-  // The stored choice as a language index (0 when nothing usable is stored).
+  // The stored choice as a language index (0 when what is stored is not in the table). With
+  // nothing stored: the entry of the user's locale (QLocale's default), else 0.
   int read_language_choice() const;
 
   // Switches to language index i for `window` (its root gets the fonts). Returns true when the

@@ -1,8 +1,10 @@
 #include "shell/language/language_table.h"
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
@@ -28,6 +30,58 @@ int language_index_for(const std::optional<int64_t>& stored,
   if (!stored || !table) return 0;
   for (size_t i = 0; i < table->size(); ++i) {
     if ((*table)[i].id == *stored) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+namespace {
+
+// Windows language identifiers of the languages a table is likely to hold, as tags.
+constexpr std::pair<int64_t, std::string_view> kLanguageIdTags[] = {
+    {1025, "ar-sa"}, {1028, "zh-tw"}, {1029, "cs-cz"}, {1031, "de-de"}, {1032, "el-gr"},
+    {1033, "en-us"}, {1034, "es-es"}, {1036, "fr-fr"}, {1038, "hu-hu"}, {1040, "it-it"},
+    {1041, "ja-jp"}, {1042, "ko-kr"}, {1043, "nl-nl"}, {1045, "pl-pl"}, {1046, "pt-br"},
+    {1049, "ru-ru"}, {1053, "sv-se"}, {1054, "th-th"}, {1055, "tr-tr"}, {1057, "id-id"},
+    {1058, "uk-ua"}, {1066, "vi-vn"}, {2052, "zh-cn"}, {2057, "en-gb"}, {2070, "pt-pt"},
+    {3076, "zh-hk"}, {3082, "es-es"},
+};
+
+// "de_DE.UTF-8@euro" -> "de-de"; "en" stays "en".
+std::string normalised_tag(std::string_view name) {
+  std::string tag;
+  for (const char c : name) {
+    if (c == '.' || c == '@') break;
+    tag += c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return tag;
+}
+
+std::string_view language_part(std::string_view tag) {
+  return tag.substr(0, tag.find('-'));
+}
+
+std::string entry_tag(const LanguageInfo& entry) {
+  for (const auto& [id, tag] : kLanguageIdTags) {
+    if (id == entry.id) return std::string(tag);
+  }
+  return normalised_tag(entry.name);
+}
+
+}  // namespace
+
+int language_index_for_locale(std::string_view locale,
+                              const std::optional<std::vector<LanguageInfo>>& table) {
+  if (!table) return 0;
+  const std::string wanted = normalised_tag(locale);
+  if (wanted.empty()) return 0;
+  std::vector<std::string> tags;
+  for (const LanguageInfo& entry : *table) tags.push_back(entry_tag(entry));
+  for (size_t i = 0; i < tags.size(); ++i) {
+    if (tags[i] == wanted) return static_cast<int>(i);
+  }
+  for (size_t i = 0; i < tags.size(); ++i) {
+    if (!tags[i].empty() && language_part(tags[i]) == language_part(wanted))
+      return static_cast<int>(i);
   }
   return 0;
 }

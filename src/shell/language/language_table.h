@@ -26,6 +26,14 @@ std::filesystem::path language_table_path();
 int language_index_for(const std::optional<int64_t>& stored,
                        const std::optional<std::vector<LanguageInfo>>& table);
 
+// The entry for the user's locale when no choice is stored, as a Windows installer would have
+// picked it. `locale` is a POSIX or BCP 47 name ("zh_CN", "en-US", "de_DE.UTF-8"). An entry
+// matches by its "Language_ID" (a Windows language identifier: 2052 is zh-CN, 1033 en-US, ...)
+// or, for identifiers we do not know, by a "Language_name" written as a tag. Language and region
+// equal wins over language equal; no match, no table or an empty table gives 0.
+int language_index_for_locale(std::string_view locale,
+                              const std::optional<std::vector<LanguageInfo>>& table);
+
 // One font of the main window.
 struct FontRow {
   int id = 0;  // -1: the default font

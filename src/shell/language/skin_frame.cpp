@@ -8,6 +8,7 @@
 #include "shell/language/language_table.h"
 #include "shell/language/root_style.h"
 #include "ui/controls.h"
+#include "ui/look.h"
 #include "ui/texts.h"
 
 namespace zova::shell {
@@ -19,6 +20,7 @@ CSkinFrame::PictureChooser g_chooser;
 QString DefaultChooser(QWidget* parent) {
   QFileDialog dialog(parent);
   dialog.setFileMode(QFileDialog::ExistingFile);
+  ui::PrepareFileDialog(dialog);
   dialog.setNameFilters({QStringLiteral("(*.png)"), QStringLiteral("(*.*)")});
   dialog.setDefaultSuffix(QStringLiteral("png"));
   dialog.selectFile(QStringLiteral("*.png"));

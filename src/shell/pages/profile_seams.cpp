@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "shell/dialogs/msg_wnd.h"
+#include "ui/look.h"
 #include "ui/window.h"
 
 namespace zova {
@@ -15,7 +16,12 @@ std::filesystem::path path_from_dialog(const QString& path) {
 
 std::optional<std::filesystem::path> QtProfileFileDialog::GetOpenPath(QWidget* parent,
                                                                       const QString& filter) {
-  const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), filter);
+  QFileDialog dialog(parent, QString(), QString(), filter);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  ui::PrepareFileDialog(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  const QString path = dialog.selectedFiles().constFirst();
   if (path.isEmpty()) return std::nullopt;
   return path_from_dialog(path);
 }
@@ -26,6 +32,7 @@ std::optional<std::filesystem::path> QtProfileFileDialog::GetSavePath(
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setDefaultSuffix(QStringLiteral("json"));
+  ui::PrepareFileDialog(dialog);
   if (!suggested_name.isEmpty()) dialog.selectFile(suggested_name);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
   const QString path = dialog.selectedFiles().constFirst();

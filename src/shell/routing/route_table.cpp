@@ -33,6 +33,7 @@ constexpr RouteRow kNotificationRoutes[] = {
     {kClick, "restorebtn", R::kNoCase, O::kRestore},
     {kClick, "skinbtn", R::kNoCase, O::kSkinChooser},
     {kClick, "setbtn", R::kNoCase, O::kSettingsWindow},
+    {kClick, "menubtn", R::kNoCase, O::kProgramMenu},
     {kClick, "key_", R::kFamily, O::kKeyButton},
     {kClick, "color_option_", R::kFamily, O::kLightColorPreset},
     {kClick, "audiocolor_option_", R::kFamily, O::kMusicColorPreset},
@@ -339,6 +340,7 @@ std::string_view owner_name(RouteOwner owner) {
       "input-hook",
       "key-capture",
       "update-check",
+      "program-menu",
   };
   const auto i = static_cast<size_t>(owner);
   return i < kNames.size() ? kNames[i] : std::string_view("?");

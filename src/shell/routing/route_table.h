@@ -61,6 +61,7 @@ enum class RouteOwner {
   kInputHook,     // the input-hook and game messages
   kKeyCapture,    // message 1054: key capture of the input hook
   kUpdateCheck,   // timer 1066: the update check goes on
+  kProgramMenu,   // "menubtn": the tray's menu under the caption's menu button
   kCount
 };
 

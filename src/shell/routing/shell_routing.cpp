@@ -268,6 +268,9 @@ bool ShellRouting::ActAsShell(const RouteEvent& ev) {
     case RouteOwner::kAboutWindow:
       show_about(&window, dpi_);
       return true;
+    case RouteOwner::kProgramMenu:
+      ShowProgramMenu(ev.sender);
+      return true;
     case RouteOwner::kControlPanel:
       // Mouse (0) or keyboard (1) settings; any other index starts nothing.
       if (ev.index == 0 || ev.index == 1) {
@@ -294,7 +297,7 @@ bool ShellRouting::ActAsWindow(const RouteEvent& ev) {
       host_.WindowInit();
       return true;
     case RouteOwner::kHideToTray:
-      host_.HideWindowToTray();
+      host_.CloseWindow();
       return true;
     case RouteOwner::kHostLightToggle:
       host_.ToggleHostLightControl();
@@ -575,7 +578,8 @@ void ShellRouting::ToggleWindow() {
 void ShellRouting::ShowTrayMenu() {
   ui::WindowImplBase& window = host_.Window();
   delete tray_menu_.data();
-  QMenu* menu = ui::CMenuWnd::Build(QStringLiteral("menu.xml"), nullptr);
+  // A child of the window, so it wears the window's style.
+  QMenu* menu = ui::CMenuWnd::Build(QStringLiteral("menu.xml"), &window);
   if (!menu) return;
   ui::CMenuWnd::Connect(menu, &window);
   menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -594,6 +598,11 @@ void ShellRouting::ShowTrayMenu() {
     at = QPoint(p.x, p.y);
   }
   menu->popup(at);
+}
+
+void ShellRouting::ShowProgramMenu(const QWidget* anchor) {
+  delete tray_menu_.data();
+  tray_menu_ = ui::CMenuWnd::ShowBelow(&host_.Window(), QStringLiteral("menu.xml"), anchor);
 }
 
 }  // namespace zova::shell

@@ -58,6 +58,8 @@ class RoutingHost {
   virtual void WindowInit() = 0;
   // Hides the window to the tray (secondary windows closed, devices told it is hidden).
   virtual void HideWindowToTray() = 0;
+  // The close button: by default the same as hiding to the tray.
+  virtual void CloseWindow() { HideWindowToTray(); }
   // Shows the window in front (overlay checked, devices told it is visible).
   virtual void Reveal() = 0;
   // The menu's "exit": ends the program.
@@ -131,6 +133,7 @@ class ShellRouting : public QObject {
   // The last routed event and the number routed (diagnostics and tests).
   const RouteEvent& last_route() const { return last_; }
   int routed_count() const { return routed_; }
+  // The program menu that is open (from the tray or the caption's "menubtn"), or nullptr.
   QMenu* tray_menu() const;
 
   // Replaceable parts (tests): the monitor size, the message box, the launcher.
@@ -170,6 +173,8 @@ class ShellRouting : public QObject {
   void ActOnCopyData(const ui::TMessage& msg);
   void ActOnDpiChanged(int dpi);
   void ShowTrayMenu();
+  // The tray's menu just below the caption's menu button, for desktops without a tray.
+  void ShowProgramMenu(const QWidget* anchor);
   void LaunchInBackground(LaunchTarget target);
   void OnLaunchResult(LaunchTarget target, LaunchResult result);
   void OnSkinChanged(const SkinChangedParam& param);

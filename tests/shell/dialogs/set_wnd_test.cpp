@@ -23,8 +23,8 @@
 #include "ui/resources.h"
 #include "ui/texts.h"
 #include "update/loopback_http_server.h"
-#include "update/update_test_util.h"
 #include "update/update_options.h"
+#include "update/update_test_util.h"
 #include "widgets/register.h"
 
 namespace zova {
@@ -196,6 +196,25 @@ TEST_F(SetWndTest, RowsInSeveralStatesThenConfirmAndNotices) {
   EXPECT_EQ(Text(window.get(), "update_status_text", 1), "Waiting for download");
   EXPECT_FALSE(app_box->isEnabled());
   EXPECT_FALSE(update->isEnabled());
+  // The longest state text is shown whole, and every header stands over its column.
+  QApplication::processEvents();
+  auto* waiting = qobject_cast<QLabel*>(RowControl(window.get(), 1, "update_status_text"));
+  ASSERT_NE(waiting, nullptr);
+  EXPECT_GE(waiting->width(), waiting->sizeHint().width());
+  const std::pair<const char*, const char*> columns[] = {
+      {"update_head_name", "check_name_select"},
+      {"update_head_old", "OldRev"},
+      {"update_head_new", "updateRev"},
+      {"update_head_state", "update_state_area"}};
+  for (const auto& [head, cell] : columns) {
+    QWidget* h = window->FindControl(QLatin1String(head));
+    QWidget* c = RowControl(window.get(), 0, cell);
+    ASSERT_TRUE(h && c) << head;
+    EXPECT_NEAR(h->mapTo(window.get(), QPoint(0, 0)).x(), c->mapTo(window.get(), QPoint(0, 0)).x(),
+                1)
+        << head;
+    EXPECT_NEAR(h->width(), c->width(), 1) << head;
+  }
 
   // Progress of the keyboard's update arrives through the main window: the label follows, the
   // row keeps its state until the update itself moves it.
@@ -256,6 +275,41 @@ TEST_F(SetWndTest, EverythingCurrentTellsTheMainWindowAndFollowsTheLanguage) {
   EXPECT_EQ(Text(window.get(), "Update_Status_text"),
             QString::fromUtf8("已是最新版本。上次检查：2026-1-5"));
   EXPECT_EQ(Text(window.get(), "update_status_text", 0), QString::fromUtf8("已是最新"));
+}
+
+// The tip bar above the list says the versions were checked only when the server answered.
+TEST_F(SetWndTest, TipBarTellsWhetherTheServerAnswered) {
+  struct Case {
+    const char* reply;  // nullptr: the server gives no answer at all
+    bool finished;
+    const char* tip;
+  };
+  const Case cases[] = {
+      {R"({"name":"AP","version":"102","version_name":"1.0.2"})", true,
+       "The versions below were checked against the update server just now."},
+      {nullptr, true,
+       "The update server could not be reached: the versions below are the installed ones and "
+       "were not checked."},
+      {"hold", false, "The versions below are being checked against the update server…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply ? c.reply : "(no answer)");
+    server_.stop();
+    std::map<std::string, std::string> replies;
+    if (c.reply) replies["KAVOR_0_ALL_Gaming device_1"] = c.reply;
+    StartServer(replies);
+    auto window = Open({target(kUpdateRowApplication, 102)});
+    if (c.finished) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return window->model().check_finished(); }, 20000));
+    } else {
+      QTest::qWait(200);
+      ASSERT_FALSE(window->model().check_finished());
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(Text(window.get(), "update_tishi_text"), QString::fromUtf8(c.tip));
+    window->Close();
+    QApplication::processEvents();
+  }
 }
 
 TEST_F(SetWndTest, ClosingWhileTheCheckRunsAbandonsIt) {

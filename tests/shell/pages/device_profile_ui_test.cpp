@@ -6,15 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -30,6 +35,7 @@
 #include "store/json_file.h"
 #include "store/profile_list.h"
 #include "store/store_test_util.h"
+#include "ui/look.h"
 #include "ui/resources.h"
 #include "ui/window.h"
 
@@ -523,6 +529,21 @@ void OnFileDialog(std::function<void(QFileDialog*)> action) {
   });
 }
 
+// Share of light pixels in a widget's picture (texts are light; surfaces must not be).
+double LightShare(QWidget* w) {
+  const QImage image = w->grab().toImage();
+  qint64 light = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (QColor(image.pixel(x, y)).lightness() > 200) ++light;
+  return double(light) / double(std::max(1, image.width() * image.height()));
+}
+
+bool wait_until_visible(QWidget* w) {
+  for (int i = 0; i < 100 && !w->isVisible(); ++i) QTest::qWait(10);
+  return w->isVisible();
+}
+
 TEST(QtProfileFileDialogTest, OpenSaveAndCancel) {
   QTemporaryDir dir;
   const QString existing = dir.path() + "/Game.json";
@@ -552,6 +573,67 @@ TEST(QtProfileFileDialogTest, OpenSaveAndCancel) {
 
   OnFileDialog([](QFileDialog* d) { d->reject(); });
   EXPECT_EQ(files.GetSavePath(nullptr, QLatin1String(kProfileFilterName), "x.json"), std::nullopt);
+}
+
+// The import chooser over the program's window, as the desktop without a chooser of its own shows
+// it: Qt's dialog, starting in the documents folder, dark throughout (no light panes, labels or
+// headers from the desktop's default palette).
+TEST_F(ProfileUiTest, ImportChooserStartsInDocumentsAndIsDarkThroughout) {
+  const QByteArray home = qgetenv("HOME");
+  const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+  setenv("HOME", dir_.path().toLocal8Bit().constData(), 1);
+  setenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toLocal8Bit().constData(), 1);
+  const QString documents = dir_.path() + "/Documents";
+  ASSERT_TRUE(QDir().mkpath(documents));
+  write_text(fs::path((documents + "/Game.json").toStdString()), "{}");
+  const QPalette palette = QApplication::palette();
+  ui::UseProgramLook();
+  QString started_in;
+  double light_share = 1.0;
+  QSize size;
+  OnFileDialog([&](QFileDialog* d) {
+    started_in = d->directory().absolutePath();
+    size = d->size();
+    QTest::qWait(100);  // the folder's files are listed
+    light_share = LightShare(d);
+    d->reject();
+  });
+  QtProfileFileDialog files;
+  EXPECT_EQ(files.GetOpenPath(wnd_.get(), QLatin1String(kProfileFilterName)), std::nullopt);
+  QApplication::setPalette(palette);
+  setenv("HOME", home.constData(), 1);
+  if (config.isEmpty())
+    unsetenv("XDG_CONFIG_HOME");
+  else
+    setenv("XDG_CONFIG_HOME", config.constData(), 1);
+  EXPECT_EQ(started_in, QDir(documents).absolutePath());
+  EXPECT_GE(size.width(), 800);  // room for the side bar and the file list's columns
+  // Text and icons are light; surfaces never: a light pane would be a large share.
+  EXPECT_LT(light_share, 0.03) << "share of light pixels " << light_share;
+}
+
+// A long profile list pops up as a short scrolling list, dark to its edges.
+TEST_F(ProfileUiTest, LongListPopsUpAtMostTwelveRowsHighAndDark) {
+  const QPalette palette = QApplication::palette();
+  ui::UseProgramLook();
+  QComboBox* combo = ui_->Combo();
+  ASSERT_NE(combo, nullptr);
+  combo->blockSignals(true);
+  for (int i = combo->count(); i < 50; ++i) combo->addItem(QStringLiteral("profile%1").arg(i));
+  combo->showPopup();
+  QAbstractItemView* view = combo->view();
+  QWidget* popup = view->window();
+  ASSERT_TRUE(wait_until_visible(popup));
+  const int row = view->sizeHintForRow(0);
+  ASSERT_GT(row, 0);
+  const int rows_shown = view->viewport()->height() / row;
+  EXPECT_GE(rows_shown, 8);
+  EXPECT_LE(rows_shown, 12);
+  EXPECT_LT(popup->height(), 14 * row);
+  EXPECT_LT(LightShare(popup), 0.05);
+  combo->hidePopup();
+  combo->blockSignals(false);
+  QApplication::setPalette(palette);
 }
 
 // Answers the program's message box once it is open, noting its text and buttons.
