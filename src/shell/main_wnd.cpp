@@ -325,6 +325,18 @@ bool CMainWnd::ProgramMessage(const ui::TMessage& msg) {
   return false;
 }
 
+void CMainWnd::GameMessage(const ui::TMessage& msg) {
+  if (msg.wParam > 2) return;
+  if (selected_tab_ < 0 || selected_tab_ >= static_cast<int>(tabs_.size())) return;
+  CDevicePageUI* page = tabs_[static_cast<size_t>(selected_tab_)]->page();
+  if (!page) return;
+  // The mode is chosen as the user would choose it in the lighting editor, which applies it
+  // to the device; a number outside the device's mode list changes nothing.
+  QWidget* modes = FindSubControlByName(page, QStringLiteral("light_combo_modeSelect"));
+  if (msg.lParam < 0 || msg.lParam >= ui::GetCount(modes)) return;
+  ui::SelectItem(modes, static_cast<int>(msg.lParam), true);
+}
+
 void CMainWnd::deliver_local_message(const LocalMessage& message) {
   if (message.name == kCopyDataMessage) {
     PostMessage(ui::kMsgCopyData, static_cast<std::uintptr_t>(message.lparam), 0,
@@ -332,11 +344,12 @@ void CMainWnd::deliver_local_message(const LocalMessage& message) {
                            static_cast<qsizetype>(message.data.size())));
     return;
   }
-  // Only the names other programs may send us; anything else (and the input-hook messages,
-  // which the endpoint already refuses) is dropped before it takes a number.
+  // Only the names other programs may send us (the game messages among them); anything else
+  // (and the input-hook messages, which the endpoint already refuses) is dropped before it
+  // takes a number.
   static const char* kAccepted[] = {kSoftwareIdentifierMessage, kUpdateNoticeMessage,
                                     kLightingControlMessage, kDeviceListQueryMessage};
-  bool known = false;
+  bool known = is_game_message(message.name);
   for (const char* accepted : kAccepted) known = known || message.name == accepted;
   if (!known) return;
   const uint32_t id = RegisterWindowMessage(message.name);

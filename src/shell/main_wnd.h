@@ -150,6 +150,7 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost {
   void WindowActivated(bool active) override;
   void WindowDestroyed() override;
   bool ProgramMessage(const ui::TMessage& msg) override;
+  void GameMessage(const ui::TMessage& msg) override;
   void RefreshDevicePageTexts() override;
   void OpenSettingsWindow(bool beside_setbtn) override;
   int PageKindOf(QWidget* control) const override;

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -41,6 +42,7 @@
 #include "shell/messages/window_messages.h"
 #include "shell/program_messages.h"
 #include "shell/registered_messages.h"
+#include "shell/routing/route_table.h"
 #include "sim/firmware_interface.h"
 #include "ui/resources.h"
 #include "ui/texts.h"
@@ -619,6 +621,54 @@ TEST_F(MainWndTest, SecondInstanceHandsOverAndExitsZero) {
   window_->exit_program();
   delete window_;
   window_ = nullptr;
+}
+
+TEST_F(MainWndTest, GameMessagesSelectAModeOfTheCurrentDeviceWithinItsList) {
+  demo_->apply("+keyboard");
+  Start();
+  ASSERT_TRUE(wait_until([&] { return Shown(kKeyboard); }, 2000));
+  CDevicePageUI* page = window_->tabs()[static_cast<size_t>(window_->selected_tab())]->page();
+  ASSERT_NE(page, nullptr);
+  // The lighting editor's mode list of the page: three modes.
+  auto* modes = new QComboBox(page);
+  modes->setObjectName(QStringLiteral("light_combo_modeSelect"));
+  modes->addItems({QStringLiteral("m0"), QStringLiteral("m1"), QStringLiteral("m2")});
+  modes->setCurrentIndex(0);
+  struct Case {
+    const char* name;
+    int64_t wparam;
+    int64_t lparam;
+    int expected;
+  };
+  const Case cases[] = {
+      {"Game_Start", 1, 2, 2}, {"Game_End", 0, 1, 1},    {"Game_Kill", 2, 3, 1},
+      {"Game_Death", 3, 0, 1}, {"Game_Start", 0, -1, 1}, {"Game_Death", 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    window_->deliver_local_message({c.name, c.wparam, c.lparam, {}});
+    pump(50);
+    EXPECT_EQ(modes->currentIndex(), c.expected) << c.name << " " << c.wparam << " " << c.lparam;
+  }
+  EXPECT_TRUE(window_->HasTimer(nullptr, kTimerGameMessage));
+}
+
+TEST_F(MainWndTest, SendGameStartReachesTheRouting) {
+  const QByteArray binary = qgetenv("ZOVA_BINARY");
+  if (binary.isEmpty()) GTEST_SKIP() << "ZOVA_BINARY not set";
+  SingleInstance first;
+  ASSERT_TRUE(first.is_first());
+  MessageEndpoint endpoint;
+  ASSERT_TRUE(endpoint.listen());
+  endpoint.set_handler([this](const LocalMessage& m) { window_->deliver_local_message(m); });
+  Start(&endpoint);
+  ASSERT_FALSE(window_->HasTimer(nullptr, kTimerGameMessage));
+  QProcess send;
+  send.start(QString::fromUtf8(binary), {QStringLiteral("--send"), QStringLiteral("Game_Start"),
+                                         QStringLiteral("1"), QStringLiteral("3")});
+  ASSERT_TRUE(send.waitForStarted(5000));
+  ASSERT_TRUE(wait_until([&] { return send.state() == QProcess::NotRunning; }, 5000));
+  EXPECT_EQ(send.exitCode(), 0);
+  EXPECT_TRUE(wait_until([&] { return window_->HasTimer(nullptr, kTimerGameMessage); }, 2000));
 }
 
 TEST_F(MainWndTest, CloseButtonHidesToTheTrayAndExitEndsCleanly) {

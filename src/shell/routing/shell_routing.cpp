@@ -392,6 +392,10 @@ bool ShellRouting::ActOnMessage(const MessageRow& row, const ui::TMessage& msg) 
       ev.owner = RouteOwner::kInputHook;
       Deliver(ev);
       return true;
+    case MessageAction::kGameMessage:
+      host_.GameMessage(msg);
+      window.SetTimer(kTimerGameMessage, 5000);
+      return true;
     case MessageAction::kShowSettingProgress:
       if (QWidget* progress = window.FindControl(QStringLiteral("setting_progress")))
         progress->setVisible(true);
@@ -486,6 +490,9 @@ bool ShellRouting::ActOnTimer(const ui::TMessage& msg) {
       window.KillTimer(kTimerMacroImport);
       ev.owner = RouteOwner::kMacroEditor;
       Deliver(ev);
+      return true;
+    case TimerAction::kGameMessage:
+      window.KillTimer(kTimerGameMessage);
       return true;
     case TimerAction::kUpdateCheck:
       window.KillTimer(kTimerUpdateCheck);

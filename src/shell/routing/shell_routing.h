@@ -80,6 +80,9 @@ class RoutingHost {
   virtual void WindowDestroyed() = 0;
   // A registered message of another program; false when the number is not one of them.
   virtual bool ProgramMessage(const ui::TMessage& msg) = 0;
+  // A game message of another program ("Game_Start" ...): wParam 0 to 2 selects the lighting
+  // mode lParam on the current device.
+  virtual void GameMessage(const ui::TMessage& msg) = 0;
   // Lets every device page refresh its texts (after a language change).
   virtual void RefreshDevicePageTexts() = 0;
   // Opens the settings window (modal); beside the "setbtn" button or centred.
