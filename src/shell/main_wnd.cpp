@@ -12,6 +12,7 @@
 #include <string>
 
 #include "device/usb_device.h"
+#include "input/macro_control_ui.h"
 #include "platform/debug_sink.h"
 #include "platform/message_endpoint.h"
 #include "platform/paths.h"
@@ -97,6 +98,7 @@ void RegisterShellControls() {
   Regist<CDeviceOptionUI>("CDeviceOptionUI");
   Regist<CMpDevicePowerUI>("CMpDevicePowerUI");
   RegisterDeviceProfileControl();
+  input::RegisterMacroControl();
 }
 
 // ====================================================================== construction
@@ -109,9 +111,18 @@ CMainWnd::CMainWnd() : routing_(std::make_unique<ShellRouting>(*this)) {
     RegisterWindowMessage(name);
   }
   routing_->SetMessageNames(RegisteredMessageName);
+  // Key capture (message 1054), the macro pages and the hook's messages.
+  routing_->SetOwner(RouteOwner::kKeyCapture, kAnyPage, [this](const RouteEvent& ev) {
+    set_hook(input::kModeSingleKey, ev.wParam == 1);
+  });
+  routing_->SetOwner(RouteOwner::kMacroEditor, kAnyPage,
+                     [this](const RouteEvent& ev) { route_macro_event(ev); });
+  routing_->SetOwner(RouteOwner::kInputHook, kAnyPage,
+                     [this](const RouteEvent& ev) { route_hook_message(ev); });
 }
 
 CMainWnd::~CMainWnd() {
+  set_hook(0, false);
   stop_workers();
   // The device pages stop their threads and close their interfaces before the controls go.
   for (CDeviceOptionUI* tab : tabs_) {
@@ -457,6 +468,7 @@ void CMainWnd::WindowDestroyed() {
   destroyed_ = true;
   tray_.DeleteTrayIcon();
   debug_line("退出测试");
+  set_hook(0, false);  // no grab outlives the window
   hide();
   routing_->OnDestroy();
   SetStopping(true);
@@ -551,6 +563,7 @@ bool CMainWnd::create_page(int kind_row, int role) {
   device->build_page();
   page->init_profile_area(user_data_dir(kind.kind_name), kind.type,
                           default_data_dir() / (std::string(kind.kind_name) + ".Json"));
+  init_macro_page(page, kind.kind_name);
   devices_[static_cast<size_t>(kind_row)].push_back(device);
 
   ui::AddChild(select_layout_, tab);
@@ -665,6 +678,8 @@ void CMainWnd::hide_tab(int index) {
 void CMainWnd::on_tab_selected(CDeviceOptionUI* tab) {
   const int index = tab_index(tab);
   if (index < 0) return;
+  // The page that loses the tab loses key capture and its recording.
+  if (index != selected_tab_ && hook_on_) set_hook(0, false);
   selected_tab_ = index;
   for (CDeviceOptionUI* other : tabs_) {
     if (other != tab) other->set_selected(false);

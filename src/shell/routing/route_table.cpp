@@ -186,6 +186,7 @@ constexpr RouteRow kNotificationRoutes[] = {
     {"click_select_end", "device_key_light", R::kNoCase, O::kRubberBand},
     {"click_select_end", "mouse_device_key_light", R::kNoCase, O::kRubberBand},
     {"itemactivate", "macro_action", R::kNoCase, O::kMacroActionEditor},
+    {"menu", "macro_action", R::kNoCase, O::kMacroEditor},
     {"setfocus", "keyset_keyboard_text_edit", R::kNoCase, O::kKeyCaptureStart},
     {"msleave", "", R::kAny, O::kPassOn},
     {"msenter", "", R::kAny, O::kPassOn},

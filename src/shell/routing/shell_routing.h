@@ -119,6 +119,8 @@ class ShellRouting : public QObject {
   void PostToSettingsWindow(const ui::TMessage& msg);
   // Stops key capture of the input hook (message 1054 with wParam 0).
   void StopKeyCapture();
+  // Shows a message (language key) in the message box; 1 when confirmed.
+  int ShowMessage(const QString& key) { return message_box_(key); }
 
   // Registers (or, with an empty handler, removes) the owner of `owner`'s events on the pages of
   // device-kind row `page_kind` (kAnyPage: every kind without an owner of its own).
