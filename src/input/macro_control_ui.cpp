@@ -142,6 +142,21 @@ bool CMacroControlUI::AddMacro() {
   return true;
 }
 
+bool CMacroControlUI::RenameMacro() {
+  if (!store_) return false;
+  auto* name_edit = qobject_cast<QLineEdit*>(Find("macro_edit_macroname"));
+  const MacroOpResult renamed =
+      store_->Rename(name_edit ? name_edit->text().toStdString() : std::string());
+  Tell(renamed.message_key);
+  if (!renamed.ok()) return false;
+  QWidget* names = Find("macro_name_list");
+  if (auto* list = qobject_cast<QListWidget*>(names)) {
+    if (QListWidgetItem* item = list->item(renamed.index))
+      item->setText(QString::fromStdString(renamed.name));
+  }
+  return true;
+}
+
 bool CMacroControlUI::SaveMacro() {
   if (!store_ || store_->Selected() < 0) return false;
   const std::optional<std::vector<MacroEvent>> events = actions_.EventsToSave();

@@ -48,6 +48,8 @@ class CMacroControlUI : public QWidget, public ui::IControlUI {
   void OpenMacro(int row);
   // Adds a macro (message on refusal); the new one is opened.
   bool AddMacro();
+  // Renames the selected macro to the name edit's text (message on refusal).
+  bool RenameMacro();
   // Writes the action list into the selected macro's file; false when refused or failed.
   bool SaveMacro();
 

@@ -182,6 +182,8 @@ void CMainWnd::route_macro_event(const RouteEvent& ev) {
     macro->SaveMacro();
   } else if (name == "macro_btn_cancel") {
     macro->OpenMacro(macro->store() ? macro->store()->Selected() : -1);
+  } else if (name == "macro_btn_name_edit") {
+    macro->RenameMacro();
   } else if (name == "macro_btn_name_add") {
     if (routing_->ShowMessage(QString::fromLatin1(kAskAddMacro)) == 1) macro->AddMacro();
   } else if (macro->InsertMenuAction(name) || macro->ListOperation(name)) {

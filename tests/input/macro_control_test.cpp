@@ -219,6 +219,22 @@ TEST_F(MacroControlTest, TooManyRowsAreRefusedAndTrimmed) {
   EXPECT_EQ(saved_, 0);
 }
 
+TEST_F(MacroControlTest, RenameTakesTheNameEditAndRefusesTakenOrBlankNames) {
+  ASSERT_TRUE(ui_->AddMacro());  // "macro_1", now selected
+  auto* edit = qobject_cast<QLineEdit*>(Control("macro_edit_macroname"));
+  auto* names = qobject_cast<QListWidget*>(Control("macro_name_list"));
+  ASSERT_EQ(names->count(), 2);
+  edit->setText(QStringLiteral("WALK"));
+  EXPECT_FALSE(ui_->RenameMacro());
+  edit->setText(QStringLiteral("   "));
+  EXPECT_FALSE(ui_->RenameMacro());
+  EXPECT_EQ(messages_, (std::vector<std::string>{"message_text_5", "message_text_5_1"}));
+  edit->setText(QStringLiteral("run"));
+  EXPECT_TRUE(ui_->RenameMacro());
+  EXPECT_EQ(names->item(1)->text(), QStringLiteral("run"));
+  EXPECT_EQ(ReadJson(folder_ / "macro.config")["MacroInfo"][1]["MacroName"].asString(), "run");
+}
+
 TEST_F(MacroControlTest, RightClickOnAnActionAsksTheWindowForTheMenu) {
   QWidget* row = Row(1);
   QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), row->mapToGlobal(QPoint(5, 5)));
