@@ -12,6 +12,7 @@
 #include <string>
 
 #include "device/usb_device.h"
+#include "input/macro_control_ui.h"
 #include "platform/debug_sink.h"
 #include "platform/message_endpoint.h"
 #include "platform/paths.h"
@@ -98,6 +99,7 @@ void RegisterShellControls() {
   Regist<CMpDevicePowerUI>("CMpDevicePowerUI");
   RegisterDeviceProfileControl();
   lighting::RegisterLightControl();
+  input::RegisterMacroControl();
 }
 
 // ====================================================================== construction
@@ -110,9 +112,18 @@ CMainWnd::CMainWnd() : routing_(std::make_unique<ShellRouting>(*this)) {
     RegisterWindowMessage(name);
   }
   routing_->SetMessageNames(RegisteredMessageName);
+  // Key capture (message 1054), the macro pages and the hook's messages.
+  routing_->SetOwner(RouteOwner::kKeyCapture, kAnyPage, [this](const RouteEvent& ev) {
+    set_hook(input::kModeSingleKey, ev.wParam == 1);
+  });
+  routing_->SetOwner(RouteOwner::kMacroEditor, kAnyPage,
+                     [this](const RouteEvent& ev) { route_macro_event(ev); });
+  routing_->SetOwner(RouteOwner::kInputHook, kAnyPage,
+                     [this](const RouteEvent& ev) { route_hook_message(ev); });
 }
 
 CMainWnd::~CMainWnd() {
+  set_hook(0, false);
   stop_workers();
   // The device pages stop their threads and close their interfaces before the controls go.
   for (CDeviceOptionUI* tab : tabs_) {
@@ -331,6 +342,18 @@ bool CMainWnd::ProgramMessage(const ui::TMessage& msg) {
   return false;
 }
 
+void CMainWnd::GameMessage(const ui::TMessage& msg) {
+  if (msg.wParam > 2) return;
+  if (selected_tab_ < 0 || selected_tab_ >= static_cast<int>(tabs_.size())) return;
+  CDevicePageUI* page = tabs_[static_cast<size_t>(selected_tab_)]->page();
+  if (!page) return;
+  // The mode is chosen as the user would choose it in the lighting editor, which applies it
+  // to the device; a number outside the device's mode list changes nothing.
+  QWidget* modes = FindSubControlByName(page, QStringLiteral("light_combo_modeSelect"));
+  if (msg.lParam < 0 || msg.lParam >= ui::GetCount(modes)) return;
+  ui::SelectItem(modes, static_cast<int>(msg.lParam), true);
+}
+
 void CMainWnd::deliver_local_message(const LocalMessage& message) {
   if (message.name == kCopyDataMessage) {
     PostMessage(ui::kMsgCopyData, static_cast<std::uintptr_t>(message.lparam), 0,
@@ -338,11 +361,12 @@ void CMainWnd::deliver_local_message(const LocalMessage& message) {
                            static_cast<qsizetype>(message.data.size())));
     return;
   }
-  // Only the names other programs may send us; anything else (and the input-hook messages,
-  // which the endpoint already refuses) is dropped before it takes a number.
+  // Only the names other programs may send us (the game messages among them); anything else
+  // (and the input-hook messages, which the endpoint already refuses) is dropped before it
+  // takes a number.
   static const char* kAccepted[] = {kSoftwareIdentifierMessage, kUpdateNoticeMessage,
                                     kLightingControlMessage, kDeviceListQueryMessage};
-  bool known = false;
+  bool known = is_game_message(message.name);
   for (const char* accepted : kAccepted) known = known || message.name == accepted;
   if (!known) return;
   const uint32_t id = RegisterWindowMessage(message.name);
@@ -450,6 +474,7 @@ void CMainWnd::WindowDestroyed() {
   destroyed_ = true;
   tray_.DeleteTrayIcon();
   debug_line("退出测试");
+  set_hook(0, false);  // no grab outlives the window
   hide();
   routing_->OnDestroy();
   SetStopping(true);
@@ -553,6 +578,7 @@ bool CMainWnd::create_page(int kind_row, int role) {
   page->init_profile_area(user_data_dir(kind.kind_name), kind.type,
                           default_data_dir() / (std::string(kind.kind_name) + ".Json"));
   page->init_lighting(default_data_dir(), light_group_);
+  init_macro_page(page, kind.kind_name);
   devices_[static_cast<size_t>(kind_row)].push_back(device);
 
   ui::AddChild(select_layout_, tab);
@@ -689,6 +715,8 @@ void CMainWnd::hide_tab(int index) {
 void CMainWnd::on_tab_selected(CDeviceOptionUI* tab) {
   const int index = tab_index(tab);
   if (index < 0) return;
+  // The page that loses the tab loses key capture and its recording.
+  if (index != selected_tab_ && hook_on_) set_hook(0, false);
   selected_tab_ = index;
   for (CDeviceOptionUI* other : tabs_) {
     if (other != tab) other->set_selected(false);

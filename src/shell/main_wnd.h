@@ -25,6 +25,7 @@
 #include "device/catalogue.h"
 #include "device/command_channel.h"
 #include "lighting/light_page.h"
+#include "input/device_hook.h"
 #include "platform/local_message.h"
 #include "platform/thread_gate.h"
 #include "platform/worker.h"
@@ -40,6 +41,10 @@ class MessageEndpoint;
 
 class QAbstractButton;
 
+namespace zova::input {
+class CMacroControlUI;
+}
+
 namespace zova::shell {
 
 class CDeviceOptionUI;
@@ -50,7 +55,7 @@ class CMpDevicePowerUI;
 // factory, once per process.
 void RegisterShellControls();
 
-class CMainWnd : public ui::WindowImplBase, public RoutingHost {
+class CMainWnd : public ui::WindowImplBase, public RoutingHost, public input::HookTarget {
   Q_OBJECT
  public:
   static constexpr int kWorkerSlots = 20;
@@ -138,6 +143,15 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost {
   // discovery thread's gate for good (the window is going).
   void stop_workers();
 
+  // ------------------------------------------------------------------ input hook
+  // Installs the hook in `mode` for this window (the global hook, else the window's own events,
+  // telling the user once) or removes it; the device selector and the profile areas are
+  // enabled exactly when it is off, and a recording on any page stops with it.
+  void set_hook(int mode, bool on);
+  bool hook_on() const { return hook_on_; }
+  // The hook's messages, sent synchronously to this window.
+  void SendHookMessage(std::string_view name, std::uintptr_t wparam, std::intptr_t lparam) override;
+
   // ------------------------------------------------------------------ RoutingHost
   ui::WindowImplBase& Window() override { return *this; }
   void WindowInit() override;
@@ -155,6 +169,7 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost {
   void WindowActivated(bool active) override;
   void WindowDestroyed() override;
   bool ProgramMessage(const ui::TMessage& msg) override;
+  void GameMessage(const ui::TMessage& msg) override;
   void RefreshDevicePageTexts() override;
   void OpenSettingsWindow(bool beside_setbtn) override;
   int PageKindOf(QWidget* control) const override;
@@ -164,6 +179,11 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost {
   void on_link_changed(int selector_index, bool linked);
   void answer_device_list_query();
   void register_page_owners(CDevicePageUI* page, int kind_row);
+  // The macro page of a device page (when it has one): folder, messages, saving to the device.
+  void init_macro_page(CDevicePageUI* page, const char* kind_name);
+  input::CMacroControlUI* selected_macro_page() const;
+  void route_macro_event(const RouteEvent& ev);
+  void route_hook_message(const RouteEvent& ev);
   void start_discovery();
   // False when the row's command interface could not be opened (the row was given back).
   bool attach(int row);
@@ -219,6 +239,12 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost {
   // Rows whose command interface could not be opened: kept claimed, so they are not offered
   // again until unplugged; each is reported once.
   std::set<int> attach_failures_reported_;
+  // The input hook: global where the desktop allows it, else the window's own events.
+  std::unique_ptr<input::CDeviceHook> global_hook_;
+  std::unique_ptr<input::CDeviceHook> window_hook_;
+  bool global_hook_tried_ = false;
+  bool told_window_only_ = false;
+  bool hook_on_ = false;
   // Device arrivals and losses that came while suspended, acted on at resume.
   std::vector<ui::TMessage> deferred_device_messages_;
 };

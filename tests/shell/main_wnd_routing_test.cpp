@@ -201,10 +201,13 @@ TEST_F(MainWndRoutingTest, WindowMessagesReachTheirOwners) {
   Message(registered, 0x0201, 0);
   ASSERT_EQ(hook_ids().size(), 2u);
   EXPECT_EQ(hook_ids()[1], registered);
+  // A game message is no hook message: it starts the game timer, not the update check's.
   Message(RegisterWindowMessage("Game_Start"), 1, 3);
-  EXPECT_EQ(hook_ids().size(), 3u);
+  EXPECT_EQ(hook_ids().size(), 2u);
+  EXPECT_TRUE(window_->HasTimer(nullptr, kTimerGameMessage));
+  EXPECT_FALSE(window_->HasTimer(nullptr, kTimerUpdateCheck));
   Message(RegisterWindowMessage("ZOVA_TEST_SOME_OTHER_MSG"));  // not one of them
-  EXPECT_EQ(hook_ids().size(), 3u);
+  EXPECT_EQ(hook_ids().size(), 2u);
   Message(kMsgKeyCapture, 1);
   ASSERT_EQ(rec_.Of(RouteOwner::kKeyCapture).size(), 1u);
   EXPECT_EQ(rec_.Of(RouteOwner::kKeyCapture)[0].wParam, 1u);

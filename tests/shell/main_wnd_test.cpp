@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -28,6 +29,7 @@
 #include "device/command_report.h"
 #include "device/hid/hid_backend.h"
 #include "device/usb_device.h"
+#include "input/macro_control_ui.h"
 #include "platform/debug_sink.h"
 #include "platform/instance_lock.h"
 #include "platform/local_message.h"
@@ -42,6 +44,7 @@
 #include "shell/messages/window_messages.h"
 #include "shell/program_messages.h"
 #include "shell/registered_messages.h"
+#include "shell/routing/route_table.h"
 #include "sim/firmware_interface.h"
 #include "ui/resources.h"
 #include "ui/texts.h"
@@ -665,6 +668,108 @@ TEST_F(MainWndTest, SecondInstanceHandsOverAndExitsZero) {
   window_->exit_program();
   delete window_;
   window_ = nullptr;
+}
+
+TEST_F(MainWndTest, GameMessagesSelectAModeOfTheCurrentDeviceWithinItsList) {
+  demo_->apply("+keyboard");
+  Start();
+  ASSERT_TRUE(wait_until([&] { return Shown(kKeyboard); }, 2000));
+  CDevicePageUI* page = window_->tabs()[static_cast<size_t>(window_->selected_tab())]->page();
+  ASSERT_NE(page, nullptr);
+  // The lighting editor's mode list of the page: three modes.
+  auto* modes = new QComboBox(page);
+  modes->setObjectName(QStringLiteral("light_combo_modeSelect"));
+  modes->addItems({QStringLiteral("m0"), QStringLiteral("m1"), QStringLiteral("m2")});
+  modes->setCurrentIndex(0);
+  struct Case {
+    const char* name;
+    int64_t wparam;
+    int64_t lparam;
+    int expected;
+  };
+  const Case cases[] = {
+      {"Game_Start", 1, 2, 2}, {"Game_End", 0, 1, 1},    {"Game_Kill", 2, 3, 1},
+      {"Game_Death", 3, 0, 1}, {"Game_Start", 0, -1, 1}, {"Game_Death", 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    window_->deliver_local_message({c.name, c.wparam, c.lparam, {}});
+    pump(50);
+    EXPECT_EQ(modes->currentIndex(), c.expected) << c.name << " " << c.wparam << " " << c.lparam;
+  }
+  EXPECT_TRUE(window_->HasTimer(nullptr, kTimerGameMessage));
+}
+
+TEST_F(MainWndTest, RecordingHoldsThePageUntilItsTabIsLost) {
+  demo_->apply("+keyboard");
+  demo_->apply("+mousepad");
+  Start();
+  ASSERT_TRUE(wait_until([&] { return Shown(kKeyboard) && Shown(kMousePad); }, 2000));
+  std::vector<QString> boxes;
+  window_->routing().SetMessageBox([&](const QString& key) {
+    boxes.push_back(key);
+    return 1;
+  });
+  ASSERT_TRUE(window_->select_kind(kKeyboard));
+  CDevicePageUI* page = window_->tabs()[static_cast<size_t>(window_->selected_tab())]->page();
+  auto* macro = page->findChild<input::CMacroControlUI*>();
+  ASSERT_NE(macro, nullptr) << "the keyboard page has no macro page";
+  ASSERT_TRUE(macro->AddMacro());
+  QWidget* selector = window_->FindControl(QStringLiteral("device_select_layout"));
+  QWidget* profiles = CMainWnd::FindSubControlByName(page, QStringLiteral("device_profile_area"));
+  ASSERT_NE(selector, nullptr);
+  ASSERT_NE(profiles, nullptr);
+  auto click = [&](const char* name) {
+    ui::TNotifyUI n;
+    n.sType = QStringLiteral("click");
+    n.pSender = CMainWnd::FindSubControlByName(page, QString::fromLatin1(name));
+    ASSERT_NE(n.pSender, nullptr) << name;
+    window_->Notify(n);
+  };
+  click("macro_btn_starredio");
+  EXPECT_TRUE(window_->hook_on());
+  EXPECT_TRUE(macro->recording());
+  EXPECT_FALSE(selector->isEnabled());
+  EXPECT_FALSE(profiles->isEnabled());
+  // No global hook on this display: capture stays in the window, and the user is told so.
+  EXPECT_EQ(boxes, std::vector<QString>{QStringLiteral("message_text_hook_window_only")});
+  // A key the hook reports reaches the page's action list.
+  input::KeyboardRecord a;
+  a.scan_code = 0x1E;
+  window_->SendHookMessage("WM_HOOK_KEY_KBMACRO_MSG", input::kMsgKeyDown,
+                           reinterpret_cast<std::intptr_t>(&a));
+  ASSERT_EQ(macro->actions().count(), 1);
+  EXPECT_EQ(macro->actions().rows()[0].name_key, "keyboard_key_A");
+  click("macro_btn_stopredio");
+  EXPECT_FALSE(window_->hook_on());
+  EXPECT_TRUE(selector->isEnabled());
+  EXPECT_TRUE(profiles->isEnabled());
+  // Recording again, then the page loses the tab: the hook goes and the recording ends.
+  click("macro_btn_starredio");
+  ASSERT_TRUE(window_->hook_on());
+  ASSERT_TRUE(window_->select_kind(kMousePad));
+  EXPECT_FALSE(window_->hook_on());
+  EXPECT_FALSE(macro->recording());
+  EXPECT_TRUE(selector->isEnabled());
+  EXPECT_EQ(boxes.size(), 1u);  // told once
+}
+
+TEST_F(MainWndTest, SendGameStartReachesTheRouting) {
+  const QByteArray binary = qgetenv("ZOVA_BINARY");
+  if (binary.isEmpty()) GTEST_SKIP() << "ZOVA_BINARY not set";
+  SingleInstance first;
+  ASSERT_TRUE(first.is_first());
+  MessageEndpoint endpoint;
+  ASSERT_TRUE(endpoint.listen());
+  endpoint.set_handler([this](const LocalMessage& m) { window_->deliver_local_message(m); });
+  Start(&endpoint);
+  ASSERT_FALSE(window_->HasTimer(nullptr, kTimerGameMessage));
+  QProcess send;
+  send.start(QString::fromUtf8(binary), {QStringLiteral("--send"), QStringLiteral("Game_Start"),
+                                         QStringLiteral("1"), QStringLiteral("3")});
+  ASSERT_TRUE(send.waitForStarted(5000));
+  ASSERT_TRUE(wait_until([&] { return send.state() == QProcess::NotRunning; }, 5000));
+  EXPECT_EQ(send.exitCode(), 0);
+  EXPECT_TRUE(wait_until([&] { return window_->HasTimer(nullptr, kTimerGameMessage); }, 2000));
 }
 
 TEST_F(MainWndTest, CloseWithoutATrayEndsTheProgramCleanly) {

@@ -8,6 +8,8 @@
 #include <set>
 #include <string>
 
+#include "input/device_hook.h"
+
 namespace zova::shell {
 namespace {
 
@@ -126,7 +128,9 @@ TEST(RouteTable, MessageRowsAndSuspendRule) {
       {kMsgPowerBroadcast, MessageAction::kPower, false},
       {kMsgMouseLeave, MessageAction::kMouseLeaveLine, false},
       {kMsgInputHookFirst, MessageAction::kInputHook, true},
-      {input_hook_message_id("Game_Death"), MessageAction::kInputHook, true},
+      {input_hook_message_id("UWM_MOUSERBUTTONUP_USER_MSG"), MessageAction::kInputHook, true},
+      {input_hook_message_id("Game_Start"), MessageAction::kGameMessage, true},
+      {input_hook_message_id("Game_Death"), MessageAction::kGameMessage, true},
       {kMsgShowSettingProgress, MessageAction::kShowSettingProgress, true},
       {kMsgLanguageChanged, MessageAction::kLanguageChanged, true},
       {kMsgOpenSettingsWindow, MessageAction::kOpenSettings, true},
@@ -156,6 +160,28 @@ TEST(RouteTable, MessageRowsAndSuspendRule) {
   for (std::uint32_t id : {0x0010u, 0xC14u, 0xD04u}) EXPECT_EQ(route_message_id(id), nullptr) << id;
 }
 
+TEST(RouteTable, EveryHookModeMessageIsRouted) {
+  for (int mode : {1, 2, 4, 8, 16, 32, 256, 512, 1024}) {
+    const std::string_view key = input::keyboard_hook_message(mode);
+    EXPECT_EQ(route_message_id(input_hook_message_id(key))->action, MessageAction::kInputHook)
+        << mode;
+    const std::string_view mouse = input::mouse_hook_message(mode);
+    if (!mouse.empty()) {
+      EXPECT_EQ(route_message_id(input_hook_message_id(mouse))->action, MessageAction::kInputHook)
+          << mode;
+    }
+  }
+}
+
+TEST(RouteTable, TimerNumbersAreDistinct) {
+  const int timers[] = {kTimerDisplayScale, kTimerTrayMenu, kTimerMacroImport, kTimerUpdateCheck,
+                        kTimerGameMessage};
+  std::set<int> seen(std::begin(timers), std::end(timers));
+  EXPECT_EQ(seen.size(), std::size(timers));
+  EXPECT_EQ(route_timer(kTimerUpdateCheck), TimerAction::kUpdateCheck);
+  EXPECT_EQ(route_timer(kTimerGameMessage), TimerAction::kGameMessage);
+}
+
 TEST(RouteTable, InputHookMessageIds) {
   const auto names = input_hook_message_names();
   EXPECT_EQ(names.front(), "WM_HOOK_KEY_SINGLEKEY_MSG");
@@ -164,7 +190,11 @@ TEST(RouteTable, InputHookMessageIds) {
     const std::uint32_t id = input_hook_message_id(n);
     EXPECT_TRUE(ids.insert(id).second);
     ASSERT_NE(route_message_id(id), nullptr) << n;
-    EXPECT_EQ(route_message_id(id)->action, MessageAction::kInputHook);
+    const bool game = n.starts_with("Game_");
+    EXPECT_EQ(is_game_message(n), game) << n;
+    EXPECT_EQ(route_message_id(id)->action,
+              game ? MessageAction::kGameMessage : MessageAction::kInputHook)
+        << n;
   }
   EXPECT_EQ(input_hook_message_id("WM_HOOK_NOPE"), 0u);
   EXPECT_EQ(route_message_id(kMsgInputHookFirst + static_cast<std::uint32_t>(names.size())),

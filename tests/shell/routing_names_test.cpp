@@ -34,6 +34,7 @@ constexpr Expected kNames[] = {
     {"click_select_end", "device_key_light", false, O::kRubberBand},
     {"click_select_end", "mouse_device_key_light", false, O::kRubberBand},
     {"itemactivate", "macro_action", false, O::kMacroActionEditor},
+    {"menu", "macro_action", false, O::kMacroEditor},  // right click on an action row
     {"setfocus", "keyset_keyboard_text_edit", false, O::kKeyCaptureStart},
     {"msleave", "", false, O::kPassOn},
     {"msenter", "", false, O::kPassOn},

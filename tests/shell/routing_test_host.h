@@ -60,6 +60,7 @@ class RecordingHost : public RoutingHost {
     program_messages.push_back(msg.id);
     return false;
   }
+  void GameMessage(const ui::TMessage& msg) override { game_messages.push_back(msg); }
   void RefreshDevicePageTexts() override { ++texts_refreshed; }
   void OpenSettingsWindow(bool beside) override { settings_opened.push_back(beside); }
   int PageKindOf(QWidget*) const override { return page_kind; }
@@ -74,6 +75,7 @@ class RecordingHost : public RoutingHost {
   std::vector<bool> settings_opened;
   std::vector<std::uint32_t> device_messages;
   std::vector<std::uint32_t> program_messages;
+  std::vector<ui::TMessage> game_messages;
   std::vector<bool> activations;
   int destroyed = 0;
   int texts_refreshed = 0;

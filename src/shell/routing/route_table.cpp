@@ -187,6 +187,7 @@ constexpr RouteRow kNotificationRoutes[] = {
     {"click_select_end", "device_key_light", R::kNoCase, O::kRubberBand},
     {"click_select_end", "mouse_device_key_light", R::kNoCase, O::kRubberBand},
     {"itemactivate", "macro_action", R::kNoCase, O::kMacroActionEditor},
+    {"menu", "macro_action", R::kNoCase, O::kMacroEditor},
     {"setfocus", "keyset_keyboard_text_edit", R::kNoCase, O::kKeyCaptureStart},
     {"msleave", "", R::kAny, O::kPassOn},
     {"msenter", "", R::kAny, O::kPassOn},
@@ -250,6 +251,9 @@ constexpr std::string_view kInputHookNames[] = {
     "Game_Death",
 };
 constexpr std::uint32_t kInputHookCount = std::size(kInputHookNames);
+constexpr std::uint32_t kGameMessageCount = 4;
+constexpr std::uint32_t kFirstGameMessage =
+    kMsgInputHookFirst + kInputHookCount - kGameMessageCount;
 
 using A = MessageAction;
 // In the order they are tested. Everything after the power row is ignored while suspended.
@@ -259,7 +263,8 @@ constexpr MessageRow kMessageRoutes[] = {
     {kMsgMouseLeave, kMsgMouseLeave, A::kMouseLeaveLine, false},
     {kMsgMouseHover, kMsgMouseHover, A::kMouseHoverLine, false},
     {kMsgPowerBroadcast, kMsgPowerBroadcast, A::kPower, false},
-    {kMsgInputHookFirst, kMsgInputHookFirst + kInputHookCount - 1, A::kInputHook, true},
+    {kMsgInputHookFirst, kFirstGameMessage - 1, A::kInputHook, true},
+    {kFirstGameMessage, kFirstGameMessage + kGameMessageCount - 1, A::kGameMessage, true},
     {kMsgShowSettingProgress, kMsgShowSettingProgress, A::kShowSettingProgress, true},
     {kMsgLanguageChanged, kMsgLanguageChanged, A::kLanguageChanged, true},
     {kMsgDeviceArrived, kMsgDeviceLost, A::kDeviceMessage, true},
@@ -390,6 +395,11 @@ std::uint32_t input_hook_message_id(std::string_view name) {
   return 0;
 }
 
+bool is_game_message(std::string_view name) {
+  const std::uint32_t id = input_hook_message_id(name);
+  return id >= kFirstGameMessage && id < kFirstGameMessage + kGameMessageCount;
+}
+
 std::span<const MessageRow> message_routes() {
   return kMessageRoutes;
 }
@@ -411,6 +421,8 @@ TimerAction route_timer(std::uintptr_t id) {
       return TimerAction::kMacroImport;
     case kTimerUpdateCheck:
       return TimerAction::kUpdateCheck;
+    case kTimerGameMessage:
+      return TimerAction::kGameMessage;
     default:
       return TimerAction::kNone;
   }

@@ -120,12 +120,17 @@ inline constexpr std::uintptr_t kPowerResume = 18;
 std::span<const std::string_view> input_hook_message_names();
 inline constexpr std::uint32_t kMsgInputHookFirst = 0x8100;
 std::uint32_t input_hook_message_id(std::string_view name);  // 0 when not one of them
+// The game messages of other programs, the last four of those names.
+bool is_game_message(std::string_view name);
 
-// Main window timers.
+// Main window timers: one number each.
 inline constexpr int kTimerDisplayScale = 1011;
 inline constexpr int kTimerTrayMenu = 1032;
 inline constexpr int kTimerMacroImport = 1055;
 inline constexpr int kTimerUpdateCheck = 1066;
+// Started for 5 s by every game message; it has a number of its own so that a game message
+// never starts the update check's next step.
+inline constexpr int kTimerGameMessage = 1067;
 
 enum class MessageAction {
   kActivate,        // the main window's activation, passed to the devices
@@ -135,6 +140,7 @@ enum class MessageAction {
   kMouseLeaveLine,  // debug line "鼠标移出"
   kMouseHoverLine,  // debug line "鼠标移入"
   kInputHook,       // key capture, macro recording, mouse handlers
+  kGameMessage,     // "Game_Start" ...: a lighting mode on the current device
   kShowSettingProgress,
   kLanguageChanged,
   kOpenSettings,
@@ -162,7 +168,14 @@ std::span<const MessageRow> message_routes();
 const MessageRow* route_message_id(std::uint32_t id);
 
 // Timers of the main window.
-enum class TimerAction { kNone, kDisplayScale, kTrayMenu, kMacroImport, kUpdateCheck };
+enum class TimerAction {
+  kNone,
+  kDisplayScale,
+  kTrayMenu,
+  kMacroImport,
+  kUpdateCheck,
+  kGameMessage
+};
 TimerAction route_timer(std::uintptr_t id);
 
 // Copy-data blocks: kind 1 a spectrum frame of 2000 bytes, kind 2 a block of 24 bytes. A block

@@ -397,6 +397,10 @@ bool ShellRouting::ActOnMessage(const MessageRow& row, const ui::TMessage& msg) 
       ev.owner = RouteOwner::kInputHook;
       Deliver(ev);
       return true;
+    case MessageAction::kGameMessage:
+      host_.GameMessage(msg);
+      window.SetTimer(kTimerGameMessage, 5000);
+      return true;
     case MessageAction::kShowSettingProgress:
       if (QWidget* progress = window.FindControl(QStringLiteral("setting_progress")))
         progress->setVisible(true);
@@ -491,6 +495,9 @@ bool ShellRouting::ActOnTimer(const ui::TMessage& msg) {
       window.KillTimer(kTimerMacroImport);
       ev.owner = RouteOwner::kMacroEditor;
       Deliver(ev);
+      return true;
+    case TimerAction::kGameMessage:
+      window.KillTimer(kTimerGameMessage);
       return true;
     case TimerAction::kUpdateCheck:
       window.KillTimer(kTimerUpdateCheck);

@@ -82,6 +82,9 @@ class RoutingHost {
   virtual void WindowDestroyed() = 0;
   // A registered message of another program; false when the number is not one of them.
   virtual bool ProgramMessage(const ui::TMessage& msg) = 0;
+  // A game message of another program ("Game_Start" ...): wParam 0 to 2 selects the lighting
+  // mode lParam on the current device.
+  virtual void GameMessage(const ui::TMessage& msg) = 0;
   // Lets every device page refresh its texts (after a language change).
   virtual void RefreshDevicePageTexts() = 0;
   // Opens the settings window (modal); beside the "setbtn" button or centred.
@@ -118,6 +121,8 @@ class ShellRouting : public QObject {
   void PostToSettingsWindow(const ui::TMessage& msg);
   // Stops key capture of the input hook (message 1054 with wParam 0).
   void StopKeyCapture();
+  // Shows a message (language key) in the message box; 1 when confirmed.
+  int ShowMessage(const QString& key) { return message_box_(key); }
 
   // Registers (or, with an empty handler, removes) the owner of `owner`'s events on the pages of
   // device-kind row `page_kind` (kAnyPage: every kind without an owner of its own).
