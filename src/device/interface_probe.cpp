@@ -11,8 +11,11 @@ InterfaceProbe probe_interface(const std::string& path, bool open_any) {
   id.collection = CHidDevice::path_collection(path);
   probe.candidate = find_candidate(id.vendor_id, id.product_id, id.collection, id.interface_number);
   if (!probe.candidate && !open_any) return probe;
+  // Only the attributes and the capabilities are read, so no read access is asked for: that open
+  // starts no reader thread (discovery probes every present path ten times a second), and the
+  // node is still opened read-only, so the open proves the same permission.
   CHidDevice device;
-  if (!device.open(path, /*read_access=*/true, /*write_access=*/false, /*overlapped=*/true,
+  if (!device.open(path, /*read_access=*/false, /*write_access=*/false, /*overlapped=*/true,
                    /*exclusive=*/false)) {
     probe.error = device.last_open_error();
     return probe;

@@ -52,6 +52,7 @@ void CVornixUSBDevice::set_led_count(int count) {
   const int clamped = std::clamp(count, 0, static_cast<int>(kMaxFrameEntries));
   led_count_.store(clamped);
   for (auto& entry : frame_) entry.store(0);
+  frame_changed();
 }
 
 void CVornixUSBDevice::set_power_status(bool on) {
@@ -67,11 +68,15 @@ void CVornixUSBDevice::set_window_hidden(bool hidden) {
 void CVornixUSBDevice::set_host_light_control(bool on) {
   host_light_control_.store(on);
   if (on && kind() == kDeviceKeyboard && !device_name_.empty()) channel_.StartHostLighting();
+  frame_changed();
 }
 
 void CVornixUSBDevice::SetLightInfo(const LightEffectRecord& record) {
-  std::lock_guard<std::mutex> guard(light_record_mutex_);
-  light_record_ = record;
+  {
+    std::lock_guard<std::mutex> guard(light_record_mutex_);
+    light_record_ = record;
+  }
+  frame_changed();
 }
 
 LightEffectRecord CVornixUSBDevice::light_record() const {
@@ -164,7 +169,31 @@ void CVornixUSBDevice::switch_view(int view) {
 
 void CVornixUSBDevice::set_frame_entry(int index, uint32_t packed) {
   if (index < 0 || index >= led_count()) return;
-  frame_[static_cast<size_t>(index)].store(packed, std::memory_order_relaxed);
+  if (frame_[static_cast<size_t>(index)].exchange(packed, std::memory_order_relaxed) != packed) {
+    frame_changed();
+  }
+}
+
+void CVornixUSBDevice::frame_changed() {
+  frame_generation_.fetch_add(1);
+  if (!publisher_resting_.exchange(false)) return;
+  if (IDevicePage* page = page_.load()) {
+    const int period = light_frame_period_ms();
+    page->post_to_ui([page, period] { page->start_tab_timer(kLightFrameTimerId, period); });
+  }
+}
+
+bool CVornixUSBDevice::rest_publisher(uint64_t seen) {
+  const bool streaming = !device_name_.empty() && host_light_control_.load() &&
+                         light_record()[light_record::kMode] == kHostLightMode;
+  if (streaming) return false;
+  publisher_resting_.store(true);
+  // A change that came before the flag was set found no one resting: take the rest back.
+  if (frame_generation_.load() != seen) {
+    publisher_resting_.store(false);
+    return false;
+  }
+  return true;
 }
 
 uint32_t CVornixUSBDevice::get_frame_entry(int index) const {

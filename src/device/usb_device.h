@@ -36,6 +36,11 @@ inline constexpr size_t kMaxFrameEntries = 170;
 inline constexpr size_t kFrameBufferSize = 512;
 // Timer of the selector tab that runs re-synchronise.
 inline constexpr int kResyncTimerId = 1002;
+// Timer of the selector tab that publishes the light frame, and its period by cable and through
+// the receiver.
+inline constexpr int kLightFrameTimerId = 1000;
+inline constexpr int kLightFramePeriodWiredMs = 10;
+inline constexpr int kLightFramePeriodReceiverMs = 50;
 
 class CVornixUSBDevice {
  public:
@@ -58,6 +63,17 @@ class CVornixUSBDevice {
   virtual void off_step() {}
   // Preview on the light buttons and, in the host-driven mode, the frame to the device.
   virtual void publish_light_frame();
+  // Counts what a publication would show differently: a frame entry taking a new value, host
+  // light control, the light effect record, the LED count, the window's activation. Any thread.
+  uint64_t frame_generation() const { return frame_generation_.load(); }
+  // The publisher (the selector tab's timer) has published generation `seen` and wants to rest.
+  // True when it may: nothing changed since and no frame is streamed to the device (host light
+  // mode). Then the next change restarts the tab's timer through the page, once.
+  bool rest_publisher(uint64_t seen);
+  // The light frame's publishing period in the channel's present mode.
+  int light_frame_period_ms() const {
+    return channel_.is_24g_mode() ? kLightFramePeriodReceiverMs : kLightFramePeriodWiredMs;
+  }
   // Entries are packed with pack_frame_entry (records/device_records.h).
   virtual void set_frame_entry(int index, uint32_t packed);
   virtual uint32_t get_frame_entry(int index) const;
@@ -132,7 +148,9 @@ class CVornixUSBDevice {
   // Stores the flag; switching it on for a keyboard sends StartHostLighting.
   void set_host_light_control(bool on);
   bool host_light_control() const { return host_light_control_.load(); }
-  void set_window_active(bool active) { window_active_.store(active); }
+  void set_window_active(bool active) {
+    if (window_active_.exchange(active) != active) frame_changed();
+  }
   bool window_active() const { return window_active_.load(); }
   void set_selector_index(int index) { selector_index_ = index; }
   int selector_index() const { return selector_index_; }
@@ -227,6 +245,9 @@ class CVornixUSBDevice {
   std::vector<uint8_t> led_map_;
   std::vector<uint8_t> spare_map_;
   std::array<std::atomic<uint32_t>, kMaxFrameEntries> frame_{};
+  std::atomic<uint64_t> frame_generation_{0};
+  std::atomic<bool> publisher_resting_{false};
+  void frame_changed();
   std::atomic<bool> host_light_control_{true};
   std::atomic<bool> window_active_{true};
   std::atomic<bool> power_status_{false};

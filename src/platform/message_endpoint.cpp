@@ -20,8 +20,7 @@ bool same_user(const QLocalSocket* socket) {
   return credentials.uid == ::getuid();
 }
 
-void write_message(QLocalSocket* socket, const LocalMessage& message) {
-  const std::vector<uint8_t> frame = encode_local_message(message);
+void write_frame(QLocalSocket* socket, const std::vector<uint8_t>& frame) {
   socket->write(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()));
 }
 
@@ -97,26 +96,34 @@ void MessageEndpoint::drop(QLocalSocket* socket) {
   socket->deleteLater();
 }
 
+bool MessageEndpoint::write_to(QLocalSocket* socket, const LocalMessage& message) {
+  const std::vector<uint8_t> frame = encode_local_message(message);
+  // What the kernel's socket buffer took is gone from bytesToWrite(); the rest waits here.
+  socket->flush();
+  if (socket->bytesToWrite() + static_cast<qint64>(frame.size()) > kMaxPeerQueue) {
+    drop(socket);
+    return false;
+  }
+  write_frame(socket, frame);
+  // A write to a peer that went away drops it at once (its disconnect arrives meanwhile).
+  if (peers_.count(socket) != 0) socket->flush();
+  return peers_.count(socket) != 0;
+}
+
 bool MessageEndpoint::send_to_peer(const std::string& title, const LocalMessage& message) {
   for (auto& [socket, peer] : peers_) {
-    if (peer.title == title) {
-      write_message(socket, message);
-      socket->flush();
-      return true;
-    }
+    if (peer.title == title) return write_to(socket, message);
   }
   return false;
 }
 
 void MessageEndpoint::broadcast(const LocalMessage& message) {
-  // A write to a peer that went away drops it from the map (its disconnect arrives at once):
-  // walk a copy of the list and skip peers dropped meanwhile.
+  // A write may drop a peer from the map: walk a copy of the list and skip peers dropped
+  // meanwhile.
   std::vector<QLocalSocket*> sockets;
   for (const auto& entry : peers_) sockets.push_back(entry.first);
   for (QLocalSocket* socket : sockets) {
-    if (peers_.count(socket) == 0) continue;
-    write_message(socket, message);
-    if (peers_.count(socket) != 0) socket->flush();
+    if (peers_.count(socket) != 0) write_to(socket, message);
   }
 }
 
@@ -124,7 +131,7 @@ bool send_local_message(const LocalMessage& message, int timeout_ms, const QStri
   QLocalSocket socket;
   socket.connectToServer(path);
   if (!socket.waitForConnected(timeout_ms)) return false;
-  write_message(&socket, message);
+  write_frame(&socket, encode_local_message(message));
   bool written = true;
   while (written && socket.bytesToWrite() > 0) written = socket.waitForBytesWritten(timeout_ms);
   socket.disconnectFromServer();

@@ -22,6 +22,10 @@ namespace zova {
 // The socket path of the running instance: "<runtime folder>/AT42 ZOVA.socket".
 QString instance_socket_path();
 
+// Bytes a peer may leave unread in its outgoing queue; a peer past it is dropped, so one that
+// never reads cannot grow our memory (the largest reply, the device list, is 1 KB).
+inline constexpr qint64 kMaxPeerQueue = 256 * 1024;
+
 class MessageEndpoint : public QObject {
   Q_OBJECT
  public:
@@ -34,7 +38,8 @@ class MessageEndpoint : public QObject {
   bool listen(const QString& path = instance_socket_path());
   void set_handler(Handler handler) { handler_ = std::move(handler); }
 
-  // Sends to the peer registered under `title`; false when there is none.
+  // Sends to the peer registered under `title`; false when there is none or it was dropped for
+  // leaving too much unread.
   bool send_to_peer(const std::string& title, const LocalMessage& message);
   // Sends to every connected peer.
   void broadcast(const LocalMessage& message);
@@ -50,6 +55,8 @@ class MessageEndpoint : public QObject {
   void accept_connections();
   void read_from(QLocalSocket* socket);
   void drop(QLocalSocket* socket);
+  // Queues `message` for the peer; drops the peer (false) when its queue would pass the bound.
+  bool write_to(QLocalSocket* socket, const LocalMessage& message);
 
   QLocalServer server_;
   Handler handler_;

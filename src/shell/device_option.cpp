@@ -134,7 +134,7 @@ bool CDeviceOptionUI::OnTimer(int id) {
       on_connect();
       return true;
     case kTimerLightFrame:
-      stop_timer(id);
+      // Not stopped first: on_light_frame restarts it in place, so a tick allocates nothing.
       on_light_frame();
       return true;
     case kResyncTimerId:
@@ -170,6 +170,7 @@ void CDeviceOptionUI::on_connect() {
   }
   d->device_opened();
   link_failures_ = 0;
+  published_generation_.reset();
   start_timer(kTimerLightFrame, 5);
   if (d->power_status() && channel_open()) start_timer(kTimerStatusPoll, 50);
   if (receiver) start_timer(kTimerLinkWatch, 2000);
@@ -177,10 +178,27 @@ void CDeviceOptionUI::on_connect() {
 
 void CDeviceOptionUI::on_light_frame() {
   CVornixUSBDevice* d = device();
-  if (!d) return;
+  // A closed channel publishes nothing; attaching the device starts the timer again.
+  if (!d || !channel_open()) {
+    stop_timer(kTimerLightFrame);
+    return;
+  }
+  // Nothing changed since the last tick and no frame is streamed: the timer rests until the
+  // device reports a change (a new frame entry, effect, light control or window activation).
+  const uint64_t generation = d->frame_generation();
+  if (published_generation_ == generation && d->rest_publisher(generation)) {
+    stop_timer(kTimerLightFrame);
+    return;
+  }
+  published_generation_ = generation;
   d->publish_light_frame();
-  if (is_selected() && d->window_active() && page_) page_->update();
-  if (channel_open()) start_timer(kTimerLightFrame, in_24g_mode() ? 50 : 10);
+  // Only the keys whose preview changed are repainted: an unchanged frame paints nothing.
+  if (is_selected() && d->window_active() && page_) page_->repaint_changed_keys();
+  if (channel_open()) {
+    start_timer(kTimerLightFrame, d->light_frame_period_ms());
+  } else {
+    stop_timer(kTimerLightFrame);
+  }
 }
 
 void CDeviceOptionUI::on_status_poll() {

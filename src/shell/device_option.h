@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "device/usb_device.h"
 #include "ui/control.h"
@@ -25,7 +26,7 @@ namespace zova::shell {
 class CDevicePageUI;
 class CMpDevicePowerUI;
 
-inline constexpr int kTimerLightFrame = 1000;
+inline constexpr int kTimerLightFrame = kLightFrameTimerId;
 inline constexpr int kTimerConnect = 1001;
 inline constexpr int kTimerStatusPoll = 1005;
 inline constexpr int kTimerLinkWatch = 1007;
@@ -106,6 +107,8 @@ class CDeviceOptionUI : public QWidget, public ui::IControlUI {
   int role_ = 0;
   bool shown_ = false;
   int link_failures_ = 0;
+  // The frame generation the last light-frame tick published (none yet: the first tick publishes).
+  std::optional<uint64_t> published_generation_;
   bool children_found_ = false;
   std::function<bool()> timers_ignored_;
   void find_children();

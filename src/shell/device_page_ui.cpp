@@ -176,6 +176,8 @@ bool CDevicePageUI::select_panel_buttons(std::vector<Button>& buttons) {
   }
   if (!panel) return false;
   buttons_.clear();
+  changed_keys_.clear();
+  key_changed_.clear();
   for (QWidget* child : panel->findChildren<QWidget*>()) {
     auto* key = qobject_cast<widgets::CDeviceKeyButtonUI*>(child);
     if (!key) continue;
@@ -187,7 +189,20 @@ bool CDevicePageUI::select_panel_buttons(std::vector<Button>& buttons) {
 
 void CDevicePageUI::set_button_colour(int id, uint8_t r, uint8_t g, uint8_t b, uint8_t level) {
   if (id < 0 || static_cast<size_t>(id) >= buttons_.size() || !buttons_[id]) return;
-  buttons_[id]->SetLightPreview(widgets::PackKeyLightColor(r, g, b), level, true);
+  if (!buttons_[id]->SetLightPreview(widgets::PackKeyLightColor(r, g, b), level, true)) return;
+  if (key_changed_.size() < buttons_.size()) key_changed_.resize(buttons_.size(), false);
+  if (key_changed_[static_cast<size_t>(id)]) return;
+  key_changed_[static_cast<size_t>(id)] = true;
+  changed_keys_.push_back(id);
+}
+
+void CDevicePageUI::repaint_changed_keys() {
+  if (changed_keys_.empty() || !isVisible() || window()->isMinimized()) return;
+  for (const int id : changed_keys_) {
+    key_changed_[static_cast<size_t>(id)] = false;
+    if (widgets::CDeviceKeyButtonUI* key = buttons_[static_cast<size_t>(id)]) key->update();
+  }
+  changed_keys_.clear();
 }
 
 bool CDevicePageUI::button_preview_visible(int id) const {

@@ -84,6 +84,9 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   void route_light_event(const RouteEvent& ev);
   // Re-resolves the page's texts (after a language change).
   void refresh_texts();
+  // Repaints the key buttons whose light preview changed since the last call, and nothing else;
+  // nothing at all while the page is hidden or its window minimised (they stay due until then).
+  void repaint_changed_keys();
   // The message box used (tests replace it): text or language key, buttons 0 confirm only,
   // 1 confirm and cancel; returns 1 when confirmed.
   using MessageBoxFn = std::function<int(const QString& text, bool text_is_key, int buttons)>;
@@ -131,6 +134,9 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   QPointer<CDeviceOptionUI> tab_;
   QPointer<CMpDevicePowerUI> power_;
   std::vector<QPointer<widgets::CDeviceKeyButtonUI>> buttons_;
+  // Ids of the key buttons whose preview changed and is not yet repainted; each at most once.
+  std::vector<int> changed_keys_;
+  std::vector<bool> key_changed_;
   std::vector<QPointer<QWidget>> tab_layouts_;
   MessageBoxFn message_box_;
 };

@@ -31,10 +31,12 @@ bool CDeviceKeyButtonUI::SetAttribute(const QString& name, const QString& value)
   return true;
 }
 
-void CDeviceKeyButtonUI::SetLightPreview(std::uint32_t color, int level, bool shown) {
+bool CDeviceKeyButtonUI::SetLightPreview(std::uint32_t color, int level, bool shown) {
+  if (color == light_color_ && level == light_level_ && shown == light_shown_) return false;
   light_color_ = color;
   light_level_ = level;
   light_shown_ = shown;
+  return true;
 }
 
 QColor CDeviceKeyButtonUI::GetPreviewColor() const {

@@ -19,8 +19,8 @@ class CDeviceKeyButtonUI : public CButtonBaseUI {
   bool SetAttribute(const QString& name, const QString& value) override;
 
   // colour packed as PackKeyLightColor (control_math.h); level 0..255. Stores only: the page
-  // repaints when its frame is complete.
-  void SetLightPreview(std::uint32_t color, int level, bool shown);
+  // repaints when its frame is complete. True when the look changed (a repaint is due).
+  bool SetLightPreview(std::uint32_t color, int level, bool shown);
   std::uint32_t GetLightColor() const { return light_color_; }
   int GetLightLevel() const { return light_level_; }
   bool IsLightShown() const { return light_shown_; }

@@ -239,10 +239,11 @@ TEST_F(MainWndRoutingTest, WindowMessagesReachTheirOwners) {
   Message(kMsgClearUpdateBadge);
 }
 
-// Counts the light frames a device publishes.
+// Counts the light frames a device publishes; its frame changes at every publication, as with a
+// running effect, so the publisher never rests.
 class FrameCountingDevice : public CVornixUSBDevice {
  public:
-  void publish_light_frame() override { ++frames; }
+  void publish_light_frame() override { set_frame_entry(0, static_cast<uint32_t>(++frames)); }
   std::atomic<int> frames{0};
 };
 

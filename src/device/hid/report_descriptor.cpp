@@ -238,8 +238,18 @@ class Parser {
       default:
         break;
     }
-    local_ = LocalState{};
+    reset_local();
     return why;
+  }
+
+  // The local items end with every main item. The usage list keeps its room for the next one, so
+  // a long descriptor does not allocate per item.
+  void reset_local() {
+    local_.usages.clear();
+    local_.have_pending_min = false;
+    local_.pending_min = UsageEntry{};
+    local_.delimiter_depth = 0;
+    local_.delimiter_sets = 0;
   }
 
   // A usage without its own page takes the usage page in force at the main item.
@@ -337,15 +347,20 @@ class Parser {
     base.units = global_.unit;
     base.unit_exponent = global_.unit_exponent;
 
-    std::vector<UsageEntry> usages = local_.usages;
+    std::vector<UsageEntry>& usages = local_.usages;  // cleared after this main item anyway
     if (usages.empty()) {
       UsageEntry none;
       none.page = global_.usage_page;
       usages.push_back(none);
     }
 
-    // Fields go to the usages in order; the last usage takes every remaining field.
-    std::vector<HidCap> item_caps;
+    // Fields go to the usages in order; the last usage takes every remaining field. The
+    // capabilities go straight to the collection's list, which is sized for them once: a copy
+    // through a buffer of its own would double the largest allocation of a parse (an item of 512
+    // usages already takes over 128 KiB, where the allocator starts to map and unmap pages).
+    std::vector<HidCap>& caps = tlc.caps[static_cast<size_t>(type)];
+    const size_t first = caps.size();
+    caps.reserve(first + usages.size());
     const uint32_t count = global_.report_count;
     uint32_t field = 0;
     uint32_t array_index = 0;
@@ -370,16 +385,16 @@ class Parser {
         cap.bit_position = position + field * global_.report_size;
         field += take;
       }
-      item_caps.push_back(cap);
+      caps.push_back(cap);
+    }
+    if (tlc.caps[0].size() + tlc.caps[1].size() + tlc.caps[2].size() > kMaxCapsPerCollection) {
+      return "too many capabilities";
     }
     // The class driver lists the capabilities of one main item last usage first.
-    std::vector<HidCap>& caps = tlc.caps[static_cast<size_t>(type)];
-    size_t total = tlc.caps[0].size() + tlc.caps[1].size() + tlc.caps[2].size();
-    if (total + item_caps.size() > kMaxCapsPerCollection) return "too many capabilities";
+    std::reverse(caps.begin() + static_cast<std::ptrdiff_t>(first), caps.end());
     size_t& fields = fields_.back();
-    for (const HidCap& cap : item_caps) fields += cap.report_count;
+    for (size_t i = first; i < caps.size(); ++i) fields += caps[i].report_count;
     if (fields > kMaxFieldsPerCollection) return "too many fields";
-    caps.insert(caps.end(), item_caps.rbegin(), item_caps.rend());
     return nullptr;
   }
 

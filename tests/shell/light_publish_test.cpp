@@ -1,0 +1,166 @@
+// The light-frame timer of a device's tab inside the real main window: it keeps its period while
+// the frame changes, rests while it does not, wakes on the next change, and repaints only the
+// key buttons whose preview colour or level changed.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include "main_wnd_fixture.h"
+#include "records/device_records.h"
+#include "shell/gui_main.h"
+#include "widgets/key_button.h"
+
+namespace zova::shell {
+namespace {
+
+// The mouse pad: a lit device by cable whose page has "light_" + n buttons.
+constexpr int kPadRow = 2;
+
+// The base device, counting its publications.
+class CountingDevice : public CVornixUSBDevice {
+ public:
+  void publish_light_frame() override {
+    ++published;
+    CVornixUSBDevice::publish_light_frame();
+  }
+  std::atomic<int> published{0};
+};
+
+// Counts the paint events of every key button of a page, by name.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* page) {
+    for (auto* key : page->findChildren<widgets::CDeviceKeyButtonUI*>()) {
+      key->installEventFilter(this);
+    }
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints[watched->objectName()];
+    return false;
+  }
+  int total() const {
+    int sum = 0;
+    for (const auto& entry : paints) sum += entry.second;
+    return sum;
+  }
+  std::map<QString, int> paints;
+};
+
+class LightPublishTest : public MainWndFixture {
+ protected:
+  void SetUp() override {
+    Prepare([](int) { return std::make_unique<CountingDevice>(); });
+    demo_->apply("+mousepad");
+    Start();
+    ASSERT_FALSE(window_->devices(kPadRow).empty());
+    pad_ = dynamic_cast<CountingDevice*>(window_->devices(kPadRow)[0]);
+    ASSERT_NE(pad_, nullptr);
+    for (CDeviceOptionUI* tab : window_->tabs()) {
+      if (tab->device() == pad_) tab_ = tab;
+    }
+    ASSERT_NE(tab_, nullptr);
+    ASSERT_GT(pad_->led_count(), 2);
+    // Opened and published once, then at rest: nothing changes on an idle device.
+    ASSERT_TRUE(wait_until([&] { return pad_->published.load() > 0; }, 3000));
+    ASSERT_TRUE(wait_until([&] { return !tab_->timer_running(kTimerLightFrame); }, 3000));
+  }
+
+  // A frame entry written by another thread, as the light thread writes them.
+  void write_entry_from_thread(int index, uint8_t r, uint8_t g, uint8_t b, uint8_t level) {
+    std::thread([&] { pad_->set_frame_entry(index, pack_frame_entry({r, g, b, level})); }).join();
+  }
+
+  CountingDevice* pad_ = nullptr;
+  CDeviceOptionUI* tab_ = nullptr;
+};
+
+TEST_F(LightPublishTest, AnUnchangedFrameIsNotPublishedAgain) {
+  const int at_rest = pad_->published.load();
+  pump(300);  // thirty periods by cable
+  EXPECT_EQ(pad_->published.load(), at_rest);
+  EXPECT_FALSE(tab_->timer_running(kTimerLightFrame));
+}
+
+TEST_F(LightPublishTest, AChangedEntryWakesThePublisherWhichRestsAgain) {
+  const int at_rest = pad_->published.load();
+  write_entry_from_thread(1, 0x10, 0x20, 0x30, 0xFF);
+  ASSERT_TRUE(wait_until([&] { return pad_->published.load() > at_rest; }, 2000));
+  ASSERT_TRUE(wait_until([&] { return !tab_->timer_running(kTimerLightFrame); }, 2000));
+  // One publication of the change and one tick that found nothing new.
+  EXPECT_LE(pad_->published.load(), at_rest + 2);
+  // Writing the same value again is no change.
+  const int after = pad_->published.load();
+  write_entry_from_thread(1, 0x10, 0x20, 0x30, 0xFF);
+  pump(200);
+  EXPECT_EQ(pad_->published.load(), after);
+}
+
+TEST_F(LightPublishTest, TheHostLightModeStreamsEveryPeriodEvenUnchanged) {
+  LightEffectRecord record = pad_->light_record();
+  record[light_record::kMode] = kHostLightMode;
+  pad_->SetLightInfo(record);
+  ASSERT_TRUE(wait_until([&] { return tab_->timer_running(kTimerLightFrame); }, 2000));
+  const int start = pad_->published.load();
+  pump(500);  // fifty periods by cable; a loaded machine still gets well over ten
+  EXPECT_GT(pad_->published.load(), start + 10);
+  EXPECT_TRUE(tab_->timer_running(kTimerLightFrame));
+}
+
+TEST_F(LightPublishTest, OnlyTheKeyWhoseColourChangedIsRepainted) {
+  window_->select_kind(kPadRow);
+  ASSERT_TRUE(tab_->is_selected());
+  CDevicePageUI* page = tab_->page();
+  ASSERT_TRUE(wait_until([&] { return page->isVisible(); }, 2000));
+  pad_->set_window_active(true);
+  pump(200);  // the repaints of showing the page are done
+  PaintCounter counter(page);
+  auto* light_2 = ui::WindowImplBase::FindSubControlByName<widgets::CDeviceKeyButtonUI>(
+      page, QStringLiteral("light_2"));
+  ASSERT_NE(light_2, nullptr);
+
+  write_entry_from_thread(2, 0xFF, 0x00, 0x00, 0x80);
+  ASSERT_TRUE(wait_until([&] { return counter.total() > 0; }, 2000));
+  pump(100);
+  EXPECT_EQ(counter.paints[QStringLiteral("light_2")], 1);
+  EXPECT_EQ(counter.total(), 1) << "other keys were repainted";
+  EXPECT_EQ(light_2->GetLightLevel(), 0x80);
+
+  // The level alone changes: that key again, nothing else.
+  write_entry_from_thread(2, 0xFF, 0x00, 0x00, 0x40);
+  ASSERT_TRUE(wait_until([&] { return counter.total() > 1; }, 2000));
+  pump(100);
+  EXPECT_EQ(counter.paints[QStringLiteral("light_2")], 2);
+  EXPECT_EQ(counter.total(), 2);
+}
+
+TEST_F(LightPublishTest, AHiddenWindowRepaintsNothing) {
+  window_->select_kind(kPadRow);
+  pad_->set_window_active(true);
+  CDevicePageUI* page = tab_->page();
+  ASSERT_TRUE(wait_until([&] { return page->isVisible(); }, 2000));
+  pump(200);
+  PaintCounter counter(page);
+  window_->hide();
+  const int at_rest = pad_->published.load();
+  write_entry_from_thread(2, 0x00, 0xFF, 0x00, 0xFF);
+  // The frame is still published (the device may stream it) but no key is painted.
+  ASSERT_TRUE(wait_until([&] { return pad_->published.load() > at_rest; }, 2000));
+  pump(100);
+  EXPECT_EQ(counter.total(), 0);
+}
+
+}  // namespace
+}  // namespace zova::shell
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  zova::shell::PrepareResources();
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
