@@ -12,6 +12,14 @@ void put_u32(std::vector<uint8_t>& out, size_t& offset, uint32_t value) {
 
 }  // namespace
 
+bool is_accepted_program_message(std::string_view name) {
+  for (const char* accepted : {kSoftwareIdentifierMessage, kUpdateNoticeMessage,
+                               kLightingControlMessage, kDeviceListQueryMessage}) {
+    if (name == accepted) return true;
+  }
+  return false;
+}
+
 std::vector<uint8_t> device_list_reply() {
   std::vector<uint8_t> reply(kDeviceListReplySize, 0);
   size_t offset = 0;

@@ -21,7 +21,7 @@ class CAboutWnd : public ui::WindowImplBase {
   static CAboutWnd* Current();
 };
 
-// The application version shown ("V0100": the application row of the update targets).
+// The application version shown: this build's, as the update list's application row shows it.
 QString application_version_text();
 
 // Opens the about window modally over the main window when none is open; returns at once when
