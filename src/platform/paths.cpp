@@ -57,12 +57,20 @@ fs::path private_runtime_dir() {
 
 }  // namespace
 
+fs::path shipped_data_dir(const fs::path& exe_dir) {
+  std::error_code ec;
+  if (fs::is_directory(exe_dir / "skin", ec)) return exe_dir;
+  const fs::path installed = (exe_dir / kInstalledDataFromBin).lexically_normal();
+  if (fs::is_directory(installed / "skin", ec)) return installed;
+  return exe_dir;
+}
+
 fs::path program_dir() {
   fs::path dir = env_path("ZOVA_PROGRAM_DIR");
   if (!dir.empty()) return dir;
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::current_path() : exe.parent_path();
+  return shipped_data_dir(ec ? fs::current_path() : exe.parent_path());
 }
 
 fs::path default_data_dir() {

@@ -2,7 +2,9 @@
 // Where the program finds its shipped data and keeps the user's data.
 //
 // Every root can be overridden by an environment variable so tests run on temporary folders:
-//   ZOVA_PROGRAM_DIR  folder holding skin/, Font/, DefaultData/ (default: folder of the executable)
+//   ZOVA_PROGRAM_DIR  folder holding skin/, Font/, DefaultData/ (default: the folder of the
+//                     executable when it holds skin/, as in the build folder; else the installed
+//                     data folder "<executable folder>/../share/at42-zova")
 //   ZOVA_DATA_HOME    user data root           (default: $XDG_DATA_HOME or ~/.local/share)
 //   ZOVA_CONFIG_HOME  settings root            (default: $XDG_CONFIG_HOME or ~/.config)
 //   ZOVA_CACHE_HOME   cache root               (default: $XDG_CACHE_HOME or ~/.cache)
@@ -21,8 +23,16 @@ namespace zova {
 
 inline constexpr std::string_view kProductName = "AT42 ZOVA";
 
-// Folder of the running executable (from /proc/self/exe), or the override.
+// The folder of the shipped data: the override, else shipped_data_dir() of the folder of the
+// running executable (from /proc/self/exe).
 std::filesystem::path program_dir();
+
+// Where the shipped data of an executable in `exe_dir` is: `exe_dir` itself when it holds
+// skin/, else the installed data folder beside it when that holds skin/, else `exe_dir`.
+std::filesystem::path shipped_data_dir(const std::filesystem::path& exe_dir);
+
+// The installed data folder relative to the folder of the executable.
+inline constexpr std::string_view kInstalledDataFromBin = "../share/at42-zova";
 
 // program_dir() / "DefaultData".
 std::filesystem::path default_data_dir();

@@ -1,10 +1,14 @@
 #include "shell/demo_control.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <optional>
 
 #include "device/hid/hid_backend.h"
 #include "platform/local_message.h"
 #include "platform/message_endpoint.h"
+#include "shell/instance.h"
 
 namespace zova::shell {
 
@@ -101,29 +105,73 @@ std::string DemoControl::apply(const std::string& command) {
   return {};
 }
 
-int run_demo_plug(const CliArgs& args) {
-  if (args.rest.size() != 1) {
-    std::fprintf(stderr, "usage: zova --demo-plug [+|-]NAME   (NAME: ");
-    for (const std::string& name : DemoControl::command_names()) {
-      std::fprintf(stderr, "%s ", name.c_str());
-    }
-    std::fprintf(stderr, ")\n");
-    return 2;
+std::string demo_plug_peer_title(int64_t pid) {
+  return "zova --demo-plug " + std::to_string(pid);
+}
+
+LocalMessage answer_demo_plug(DemoControl* demo, const LocalMessage& request,
+                              const std::function<void(int)>& show_kind) {
+  LocalMessage reply{kDemoPlugMessage, kDemoPlugNotDemo, 0, {}};
+  if (!demo) return reply;
+  const std::string command(request.data.begin(), request.data.end());
+  std::string done;
+  if (const int row = DemoControl::shown_kind_row(command); row >= 0) {
+    show_kind(row);
+    done = command;
+  } else {
+    done = demo->apply(command);
   }
-  const std::string& command = args.rest[0];
-  std::string bare = command;
+  reply.wparam = done.empty() ? kDemoPlugUnknown : kDemoPlugDone;
+  reply.data.assign(done.begin(), done.end());
+  return reply;
+}
+
+int run_demo_plug(const CliArgs& args) {
+  std::string bare = args.rest.size() == 1 ? args.rest[0] : std::string();
   if (!bare.empty() && (bare[0] == '+' || bare[0] == '-')) bare.erase(0, 1);
   bool known = false;
   for (const std::string& name : DemoControl::command_names()) known = known || name == bare;
   if (!known) {
-    std::fprintf(stderr, "zova: unknown demo command %s\n", command.c_str());
-    return 2;
+    if (args.rest.size() == 1) {
+      std::fprintf(stderr, "zova: unknown demo command %s\n", args.rest[0].c_str());
+    }
+    std::fprintf(stderr, "usage: zova --demo-plug [+|-]NAME   (NAME:");
+    for (const std::string& name : DemoControl::command_names()) {
+      std::fprintf(stderr, " %s", name.c_str());
+    }
+    std::fprintf(stderr, ")\n");
+    return kExitUsage;
   }
-  LocalMessage message{kDemoPlugMessage, 0, 0,
-                       std::vector<uint8_t>(command.begin(), command.end())};
-  if (send_local_message(message)) return 0;
-  std::fprintf(stderr, "zova: no running instance\n");
-  return 1;
+  const std::string& command = args.rest[0];
+  const int64_t pid = ::getpid();
+  const LocalMessage request{kDemoPlugMessage, pid, 0,
+                             std::vector<uint8_t>(command.begin(), command.end())};
+  std::optional<LocalMessage> answer;
+  const Exchange sent =
+      exchange_with_instance(demo_plug_peer_title(pid), request, 5000, [&](const LocalMessage& m) {
+        if (m.name == kDemoPlugMessage) answer = m;
+        return answer.has_value();
+      });
+  if (sent == Exchange::no_instance) {
+    std::fprintf(stderr, "zova: no running instance (start one with zova --demo)\n");
+    return kExitFailed;
+  }
+  if (!answer) {
+    std::fprintf(stderr, "zova: the running instance did not answer\n");
+    return kExitFailed;
+  }
+  if (answer->wparam == kDemoPlugNotDemo) {
+    std::fprintf(stderr,
+                 "zova: the running instance is not a demo; quit it and start zova --demo\n");
+    return kExitUsage;
+  }
+  const std::string text(answer->data.begin(), answer->data.end());
+  if (answer->wparam != kDemoPlugDone) {
+    std::fprintf(stderr, "zova: the demo does not know the command %s\n", command.c_str());
+    return kExitUsage;
+  }
+  std::printf("%s\n", text.c_str());
+  return kExitOk;
 }
 
 }  // namespace zova::shell

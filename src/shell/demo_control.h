@@ -1,7 +1,9 @@
 #pragma once
 // The demo devices of `zova --demo` and the commands that plug, unplug and switch them while the
-// program runs. The running demo takes the commands as the local message "ZOVA_DEMO_PLUG" (the
-// command text as data), which `zova --demo-plug COMMAND` sends.
+// program runs. `zova --demo-plug COMMAND` registers as the peer "zova --demo-plug <pid>" and
+// sends the local message "ZOVA_DEMO_PLUG" (wParam its pid, the command text as data). The
+// running instance answers that peer with the same message name: wParam 1 and what it did as
+// data, 0 when it is not a demo, 2 for a command it does not know.
 //
 // Commands (NAME toggles; "+NAME" plugs or links, "-NAME" unplugs or unlinks):
 //   keyboard          the keyboard's cable            keyboard-receiver   its 2.4G receiver
@@ -10,10 +12,13 @@
 //   none              everything out                   all                 the demo set again
 //   show-keyboard, show-mouse, show-mousepad, show-headset: select that device's tab
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/local_message.h"
 #include "shell/cli.h"
 #include "sim/firmware_interface.h"
 #include "sim/sim_bus.h"
@@ -21,6 +26,12 @@
 namespace zova::shell {
 
 inline constexpr const char* kDemoPlugMessage = "ZOVA_DEMO_PLUG";
+inline constexpr int64_t kDemoPlugNotDemo = 0;
+inline constexpr int64_t kDemoPlugDone = 1;
+inline constexpr int64_t kDemoPlugUnknown = 2;
+
+// The peer title the command of process `pid` registers under.
+std::string demo_plug_peer_title(int64_t pid);
 
 class DemoControl {
  public:
@@ -53,8 +64,14 @@ class DemoControl {
   sim::SimDevice headset_;
 };
 
-// zova --demo-plug COMMAND: sends the command to the running demo. Exit 0 when sent, 1 when no
-// instance runs, 2 on a usage error.
+// The answer to a demo command for the running instance; `demo` is null when it is not a demo.
+// A "show-NAME" command is handed to `show_kind` with the device-kind row.
+LocalMessage answer_demo_plug(DemoControl* demo, const LocalMessage& request,
+                              const std::function<void(int)>& show_kind);
+
+// zova --demo-plug COMMAND: sends the command to the running demo and prints what it did. Exit 0
+// when done, 1 when no instance runs or none answers, 2 for an unknown command or an instance
+// that is not a demo.
 int run_demo_plug(const CliArgs& args);
 
 }  // namespace zova::shell

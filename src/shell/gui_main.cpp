@@ -76,16 +76,14 @@ int run_gui(const CliArgs& args, int argc, char** argv) {
 
   auto* window = new CMainWnd;
   window->set_endpoint(&endpoint);
-  endpoint.set_handler([window, &demo](const LocalMessage& message) {
+  endpoint.set_handler([window, &demo, &endpoint](const LocalMessage& message) {
     if (message.name == kDemoPlugMessage) {
-      if (!demo) return;
-      const std::string command(message.data.begin(), message.data.end());
-      if (const int row = DemoControl::shown_kind_row(command); row >= 0) {
-        window->select_kind(row);
-        return;
-      }
-      const std::string done = demo->apply(command);
-      debug_line(done.empty() ? "unknown demo command " + command : "demo: " + done);
+      const LocalMessage reply =
+          answer_demo_plug(demo.get(), message, [window](int row) { window->select_kind(row); });
+      const std::string done(reply.data.begin(), reply.data.end());
+      debug_line(reply.wparam == kDemoPlugDone ? "demo: " + done : "demo command refused");
+      // Nothing is sent when the command came from a sender that did not register for it.
+      endpoint.send_to_peer(demo_plug_peer_title(message.wparam), reply);
       return;
     }
     window->deliver_local_message(message);

@@ -5,7 +5,6 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/instance_lock.h"
@@ -13,6 +12,7 @@
 #include "platform/message_endpoint.h"
 #include "platform/paths.h"
 #include "shell/program_messages.h"
+#include "shell/send_command.h"
 
 namespace zova::shell {
 
@@ -41,21 +41,6 @@ bool SingleInstance::hand_over(int wait_ms) {
 
 namespace {
 
-bool parse_number(const std::string& text, int64_t& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  value = std::strtoll(text.c_str(), &end, 0);
-  return end && *end == '\0';
-}
-
-std::string full_name(const std::string& name) {
-  if (name == "identifier") return kSoftwareIdentifierMessage;
-  if (name == "update") return kUpdateNoticeMessage;
-  if (name == "lighting-control") return kLightingControlMessage;
-  if (name == "device-list") return kDeviceListQueryMessage;
-  return name;
-}
-
 bool write_all(QLocalSocket& socket, const std::vector<uint8_t>& bytes) {
   socket.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
   while (socket.bytesToWrite() > 0) {
@@ -74,63 +59,64 @@ void print_message(const LocalMessage& m) {
 
 }  // namespace
 
-int run_send(const CliArgs& args) {
-  const auto& rest = args.rest;
-  std::string peer_title;
-  std::vector<std::string> plain;
-  for (size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == "--as" && i + 1 < rest.size()) {
-      peer_title = rest[++i];
-    } else {
-      plain.push_back(rest[i]);
-    }
-  }
-  LocalMessage message;
-  if (plain.size() != 3 || !parse_number(plain[1], message.wparam) ||
-      !parse_number(plain[2], message.lparam) || plain[0].empty()) {
-    std::fprintf(stderr, "usage: zova --send NAME WPARAM LPARAM [--as TITLE]\n");
-    return 2;
-  }
-  message.name = full_name(plain[0]);
-  if (is_input_hook_message(message.name)) {
-    std::fprintf(stderr, "zova: %s is only sent by the program's own input hook\n",
-                 message.name.c_str());
-    return 2;
-  }
-  if (peer_title.empty()) {
-    if (send_local_message(message)) return 0;
-    std::fprintf(stderr, "zova: no running instance\n");
-    return 1;
-  }
+Exchange exchange_with_instance(const std::string& title, const LocalMessage& message, int wait_ms,
+                                const std::function<bool(const LocalMessage&)>& on_reply) {
+  std::unique_ptr<QCoreApplication> app;
   int argc = 1;
   char name[] = "zova";
   char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
+  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
   QLocalSocket socket;
   socket.connectToServer(instance_socket_path());
-  if (!socket.waitForConnected(1000)) {
-    std::fprintf(stderr, "zova: no running instance\n");
-    return 1;
-  }
-  LocalMessage registration{kRegisterPeerMessage, 0, 0,
-                            std::vector<uint8_t>(peer_title.begin(), peer_title.end())};
+  if (!socket.waitForConnected(1000)) return Exchange::no_instance;
+  const LocalMessage registration{kRegisterPeerMessage, 0, 0,
+                                  std::vector<uint8_t>(title.begin(), title.end())};
   if (!write_all(socket, encode_local_message(registration)) ||
       !write_all(socket, encode_local_message(message))) {
-    std::fprintf(stderr, "zova: the message could not be sent\n");
-    return 1;
+    return Exchange::not_sent;
   }
   std::vector<uint8_t> buffer;
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < 1000) {
-    if (!socket.waitForReadyRead(static_cast<int>(1000 - clock.elapsed()))) break;
+  while (clock.elapsed() < wait_ms) {
+    if (!socket.waitForReadyRead(static_cast<int>(wait_ms - clock.elapsed()))) break;
     const QByteArray bytes = socket.readAll();
     buffer.insert(buffer.end(), bytes.begin(), bytes.end());
     LocalMessage reply;
-    while (decode_local_message(buffer, reply) == DecodeStatus::complete) print_message(reply);
+    while (decode_local_message(buffer, reply) == DecodeStatus::complete) {
+      if (on_reply(reply)) return Exchange::sent;
+    }
   }
+  return Exchange::sent;
+}
+
+int run_send(const CliArgs& args) {
+  SendCommand command;
+  std::string error;
+  if (!parse_send_arguments(args.rest, command, error)) {
+    std::fprintf(stderr, "zova: %s\n", error.c_str());
+    return kExitUsage;
+  }
+  if (command.peer_title.empty()) {
+    if (send_local_message(command.message)) return kExitOk;
+    std::fprintf(stderr, "zova: no running instance\n");
+    return kExitFailed;
+  }
+  const Exchange result =
+      exchange_with_instance(command.peer_title, command.message, 1000, [](const LocalMessage& m) {
+        print_message(m);
+        return false;  // every reply within the second
+      });
   std::fflush(stdout);
-  return 0;
+  if (result == Exchange::no_instance) {
+    std::fprintf(stderr, "zova: no running instance\n");
+    return kExitFailed;
+  }
+  if (result == Exchange::not_sent) {
+    std::fprintf(stderr, "zova: the message could not be sent\n");
+    return kExitFailed;
+  }
+  return kExitOk;
 }
 
 }  // namespace zova::shell

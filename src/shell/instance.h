@@ -5,8 +5,11 @@
 // Also `zova --send`, which sends one registered message to the running instance.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <string>
 
+#include "platform/local_message.h"
 #include "shell/cli.h"
 
 namespace zova {
@@ -32,10 +35,16 @@ class SingleInstance {
   std::unique_ptr<InstanceLock> lock_;
 };
 
-// zova --send NAME WPARAM LPARAM [--as TITLE]: NAME is a registered message name or one of the
-// short names identifier, update, lighting-control, device-list. With --as the command first
-// registers as the peer TITLE and prints the replies it gets within a second (name, wParam,
-// lParam, data in hexadecimal). Exit 0 when sent, 1 when no instance runs, 2 on a usage error.
+// Connects to the running instance, registers as the peer `title`, sends `message` and hands
+// every reply to `on_reply` until it returns true or `wait_ms` have passed.
+enum class Exchange { no_instance, not_sent, sent };
+Exchange exchange_with_instance(const std::string& title, const LocalMessage& message, int wait_ms,
+                                const std::function<bool(const LocalMessage&)>& on_reply);
+
+// zova --send NAME WPARAM LPARAM [--as TITLE] (arguments: shell/send_command.h). With --as the
+// command first registers as the peer TITLE and prints the replies it gets within a second, one
+// line each: name, wParam, lParam in decimal, then the data in hexadecimal when there is any.
+// Exit 0 when sent, 1 when no instance runs, 2 on a wrong argument (nothing is sent).
 int run_send(const CliArgs& args);
 
 }  // namespace zova::shell

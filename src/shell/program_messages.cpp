@@ -1,6 +1,7 @@
 #include "shell/program_messages.h"
 
 #include "device/catalogue.h"
+#include "shell/routing/route_table.h"
 
 namespace zova {
 namespace {
@@ -11,6 +12,14 @@ void put_u32(std::vector<uint8_t>& out, size_t& offset, uint32_t value) {
 }
 
 }  // namespace
+
+bool is_accepted_program_message(std::string_view name) {
+  for (const char* accepted : {kSoftwareIdentifierMessage, kUpdateNoticeMessage,
+                               kLightingControlMessage, kDeviceListQueryMessage}) {
+    if (name == accepted) return true;
+  }
+  return is_game_message(name);
+}
 
 std::vector<uint8_t> device_list_reply() {
   std::vector<uint8_t> reply(kDeviceListReplySize, 0);

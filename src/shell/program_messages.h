@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace zova {
@@ -14,6 +15,10 @@ inline constexpr const char* kLightingOwnerMessage = "{4695579F-999A-41d4-9FAF-E
 inline constexpr const char* kLightingControlMessage = "{4695579F-999A-41d4-9FAF-EFFCE93EBF17}";
 inline constexpr const char* kDeviceListQueryMessage = "{4695579F-999A-41d4-9FAF-EFFCE93EBF18}";
 inline constexpr const char* kMusicSliderMessage = "{4695579F-999A-41d4-9FAF-EFFCE93EBE19}";
+
+// True for the registered messages other programs may send the running instance; it drops
+// every other name.
+bool is_accepted_program_message(std::string_view name);
 
 // The window title of the peer that receives the device-list reply.
 inline constexpr const char* kDeviceListPeerTitle = "RiduRozo";

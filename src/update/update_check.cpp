@@ -121,7 +121,7 @@ UpdateResult parse_update_reply(const UpdateTarget& row, std::string_view reply)
     result.new_version_text = "V" + version;
   } else {
     server_version = version_number(version, 10);
-    result.installed_text = "V" + std::to_string(row.present);
+    result.installed_text = decimal_version_text(row.present);
     result.new_version_text = result.version_name;
   }
   result.state = row.present < server_version ? kRowStateNeedUpdate : kRowStateCurrent;

@@ -45,7 +45,9 @@ std::vector<UpdateTarget> fill_update_targets(const std::vector<PresentDevice>& 
       row.flag = -1;
     }
   }
+  // The table's version text is a placeholder: the row shows the version that is running.
   rows[kUpdateRowApplication].present = application_version;
+  rows[kUpdateRowApplication].version = decimal_version_text(application_version);
   return rows;
 }
 
@@ -70,6 +72,14 @@ uint32_t dotted_version_number(std::string_view text) {
 
 uint32_t installed_application_version() {
   return dotted_version_number(ZOVA_VERSION);
+}
+
+std::string decimal_version_text(uint32_t version) {
+  return "V" + std::to_string(version);
+}
+
+std::string installed_application_version_text() {
+  return decimal_version_text(installed_application_version());
 }
 
 std::string application_key(const UpdateTarget& row) {

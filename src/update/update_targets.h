@@ -43,8 +43,8 @@ struct PresentDevice {
 };
 
 // Fills Present (and Flag -1 for linked receiver devices) of the table's rows from the devices,
-// and the application row from `application_version`. Returns all rows; the caller lists only
-// those with Present != 0.
+// and the application row's Present and shown version from `application_version`. Returns all
+// rows; the caller lists only those with Present != 0.
 std::vector<UpdateTarget> fill_update_targets(const std::vector<PresentDevice>& devices,
                                               uint32_t application_version);
 
@@ -56,6 +56,12 @@ uint32_t dotted_version_number(std::string_view text);
 
 // This build's version in that form.
 uint32_t installed_application_version();
+
+// How a decimal version number is shown: 102 -> "V102".
+std::string decimal_version_text(uint32_t version);
+
+// This build's version as the About window, the update list and `zova --version` show it.
+std::string installed_application_version_text();
 
 // Vendor, Number, Model code, Name and Flag joined by "_", the numbers in decimal.
 std::string application_key(const UpdateTarget& row);

@@ -35,6 +35,25 @@ TEST(Paths, UserFolderIsCreatedBelowTheOverriddenRoot) {
   std::filesystem::remove_all(root);
 }
 
+TEST(Paths, ShippedDataBesideTheProgramOrInstalledUnderShare) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::temp_directory_path() / ("zova-shipped-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  // An installed tree: <prefix>/bin/zova and <prefix>/share/at42-zova/skin.
+  fs::create_directories(root / "prefix" / "bin");
+  fs::create_directories(root / "prefix" / "share" / "at42-zova" / "skin");
+  // A build folder: the data folders beside the program.
+  fs::create_directories(root / "build" / "skin");
+  fs::create_directories(root / "build" / "share" / "at42-zova" / "skin");
+  // Nothing anywhere.
+  fs::create_directories(root / "bare" / "bin");
+
+  EXPECT_EQ(shipped_data_dir(root / "prefix" / "bin"), root / "prefix" / "share" / "at42-zova");
+  EXPECT_EQ(shipped_data_dir(root / "build"), root / "build");
+  EXPECT_EQ(shipped_data_dir(root / "bare" / "bin"), root / "bare" / "bin");
+  fs::remove_all(root);
+}
+
 TEST(ManualResetEvent, StaysSetUntilResetAndWakesWaiters) {
   ManualResetEvent event;
   EXPECT_FALSE(event.wait_for(5ms));

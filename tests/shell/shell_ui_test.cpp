@@ -423,7 +423,9 @@ TEST(AboutWindow, OneAtATimeWithVersion) {
   ShellEnv env;
   ui::CResourceManager::Instance().LoadLanguage(QStringLiteral("lan_en.xml"));
   QSignalSpy last_closed(qApp, &QGuiApplication::lastWindowClosed);
-  EXPECT_EQ(application_version_text(), QStringLiteral("V0100"));
+  // The running build's version (1.0.2 -> "V102"), not the table's placeholder "V0100".
+  const QString expected = QStringLiteral("V") + QString::fromLatin1(ZOVA_TEST_VERSION).remove('.');
+  EXPECT_EQ(application_version_text(), expected);
   bool second = true;
   QString version;
   QString title;
@@ -444,7 +446,7 @@ TEST(AboutWindow, OneAtATimeWithVersion) {
   EXPECT_TRUE(show_about(nullptr));
   EXPECT_FALSE(second);
   EXPECT_EQ(CAboutWnd::Current(), nullptr);
-  EXPECT_TRUE(version.endsWith(QStringLiteral("V0100"))) << version.toStdString();
+  EXPECT_TRUE(version.endsWith(expected)) << version.toStdString();
   EXPECT_GT(version.size(), 5);  // the language text comes first
   EXPECT_EQ(size, QSize(800, 572));
   EXPECT_EQ(title, QStringLiteral("About AT42 ZOVA"));  // the class name stays "AboutWnd"

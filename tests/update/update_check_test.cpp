@@ -43,9 +43,7 @@ UpdateTarget keyboard_row(uint32_t present, int32_t flag = 1) {
 }
 
 UpdateTarget application_row(uint32_t present) {
-  UpdateTarget row = fresh_update_targets()[kUpdateRowApplication];
-  row.present = present;
-  return row;
+  return fill_update_targets({}, present)[kUpdateRowApplication];
 }
 
 // Data and cache folders of the test's own.
@@ -128,6 +126,7 @@ TEST(UpdateTargets, ApplicationVersionFromDottedText) {
   std::string digits = ZOVA_TEST_VERSION;
   std::erase(digits, '.');
   EXPECT_EQ(installed_application_version(), static_cast<uint32_t>(std::stoul(digits)));
+  EXPECT_EQ(installed_application_version_text(), "V" + digits);
 }
 
 TEST(UpdateReply, ParsedIntoRowResults) {
@@ -337,7 +336,8 @@ TEST_F(UpdateFolders, CheckFindsNewerHexAndDecimalTargets) {
   EXPECT_EQ(events[0].listed[0].installed_text, "V0102");
   EXPECT_EQ(events[0].listed[0].state, kRowStateCurrent);
   EXPECT_EQ(events[0].listed[1].name, "AP");
-  EXPECT_EQ(events[0].listed[1].installed_text, "V0100");
+  // Before its reply the application row already shows the running version, as after it.
+  EXPECT_EQ(events[0].listed[1].installed_text, "V102");
 
   // The exact request of the wired keyboard.
   const std::vector<HttpExchange> seen = server.exchanges();
@@ -417,7 +417,7 @@ TEST_F(UpdateFolders, AllRowsUnreachableGiveNoServerStatus) {
   EXPECT_EQ(model.rows()[0].result.name, "ZA42 ZUZOZURE");
   EXPECT_EQ(model.rows()[0].result.installed_text, "V0102");
   EXPECT_EQ(model.rows()[1].result.name, "AP");
-  EXPECT_EQ(model.rows()[1].result.installed_text, "V0100");
+  EXPECT_EQ(model.rows()[1].result.installed_text, "V102");
   for (const UpdateListRow& row : model.rows()) {
     EXPECT_EQ(row.result.state, kRowStateCurrent);
     EXPECT_TRUE(row.result.new_version_text.empty());

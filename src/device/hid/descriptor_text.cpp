@@ -15,13 +15,24 @@ int hex_value(char c) {
   return -1;
 }
 
-bool looks_like_hex_text(std::string_view input) {
+// The offset of the first character that cannot be part of hex text, or npos when there is none.
+size_t first_non_hex(std::string_view input) {
   for (size_t i = 0; i < input.size(); ++i) {
     const char c = input[i];
     if (hex_value(c) >= 0) continue;
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ',') continue;
     if ((c == 'x' || c == 'X') && i > 0 && input[i - 1] == '0') continue;
-    return false;
+    return i;
+  }
+  return std::string_view::npos;
+}
+
+// Printable text and line breaks only. Raw descriptors are never that: their first item (a
+// usage page, 0x05 or 0x06) is a control character.
+bool is_plain_text(std::string_view input) {
+  for (char c : input) {
+    if (c == '\t' || c == '\r' || c == '\n') continue;
+    if (c < 0x20 || c > 0x7E) return false;
   }
   return true;
 }
@@ -58,7 +69,12 @@ bool decode_descriptor_input(std::string_view input, std::vector<uint8_t>& bytes
     error = "empty input";
     return false;
   }
-  if (!looks_like_hex_text(input)) {
+  if (const size_t bad = first_non_hex(input); bad != std::string_view::npos) {
+    if (is_plain_text(input)) {
+      error = std::string("not hex text: '") + input[bad] + "' at offset " + std::to_string(bad) +
+              " (give hex digits with optional 0x, commas and blanks, or the raw bytes)";
+      return false;
+    }
     bytes.assign(input.begin(), input.end());
     if (bytes.empty()) error = "empty input";
     return !bytes.empty();

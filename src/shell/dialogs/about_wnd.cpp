@@ -45,9 +45,7 @@ CAboutWnd* CAboutWnd::Current() {
 }
 
 QString application_version_text() {
-  const std::vector<UpdateTarget> rows = fresh_update_targets();
-  if (rows.size() <= static_cast<size_t>(kUpdateRowApplication)) return QString();
-  return QString::fromStdString(rows[kUpdateRowApplication].version);
+  return QString::fromStdString(installed_application_version_text());
 }
 
 void CAboutWnd::InitWindow() {

@@ -39,7 +39,7 @@ QUrl configured_home_page();
 // desktop's opener.
 void set_url_opener(std::function<bool(const QUrl&)> opener);
 
-// The application version shown ("V0100": the application row of the update targets).
+// The application version shown: this build's, as the update list's application row shows it.
 QString application_version_text();
 
 // Opens the about window modally over the main window when none is open; returns at once when

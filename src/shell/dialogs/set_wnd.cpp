@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "platform/autostart.h"
 #include "platform/debug_sink.h"
 #include "platform/display_dpi.h"
 #include "platform/paths.h"
@@ -79,6 +80,10 @@ void CSetWnd::InitWindow() {
   for (const ui::LanguageEntry& entry : languages)
     ui::AddItem(language_combo_, entry.text.isEmpty() ? entry.name : entry.text);
   ui::SelectItem(language_combo_, language_index_, false);
+  // Whether the desktop session starts the program, as its autostart entry says now.
+  if (auto* autostart = FindControl<QCheckBox>(QStringLiteral("autostart_check"))) {
+    ui::SetSelected(autostart, autostart_enabled(), false);
+  }
 
   model_.init_last_check();
   QPointer<CSetWnd> self(this);
@@ -282,6 +287,15 @@ void CSetWnd::Notify(ui::TNotifyUI& msg) {
       }
     }
     RefreshButton();
+    return;
+  }
+  if (msg.sType == QLatin1String(ui::kNotifySelectChanged) && is("autostart_check")) {
+    auto* autostart = qobject_cast<QCheckBox*>(msg.pSender);
+    const bool on = ui::IsSelected(msg.pSender);
+    if (!set_autostart(on, running_program()) && autostart) {
+      debug_line("the autostart entry could not be changed");
+      ui::SetSelected(autostart, !on, false);
+    }
     return;
   }
   if (msg.sType == QLatin1String(ui::kNotifyItemSelect) && is("Language_combox_info")) {

@@ -36,6 +36,8 @@ TEST(DescriptorInput, HexTextAndRawBytes) {
       {"prefix without digits", "0x 05", false, {}},
       {"empty", "", false, {}},
       {"only blanks", " \n", false, {}},
+      {"text that is not hex", "05 01 zz", false, {}},
+      {"a word", "mouse\n", false, {}},
   };
   for (const InputCase& c : cases) {
     std::vector<uint8_t> bytes;
@@ -47,6 +49,9 @@ TEST(DescriptorInput, HexTextAndRawBytes) {
   std::vector<uint8_t> bytes;
   std::string error;
   EXPECT_FALSE(decode_descriptor_input(std::string(kMaxDescriptorInput + 1, '0'), bytes, error));
+  // Text is never taken for raw bytes: the first character that is not hex is named.
+  EXPECT_FALSE(decode_descriptor_input("05 01 zz", bytes, error));
+  EXPECT_EQ(error.rfind("not hex text: 'z' at offset 6", 0), 0u) << error;
 }
 
 TEST(DescriptorJson, IsValidJsonThatAgreesWithTheWindowsRecordings) {

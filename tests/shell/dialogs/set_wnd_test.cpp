@@ -15,6 +15,8 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "platform/debug_sink.h"
@@ -310,6 +312,32 @@ TEST_F(SetWndTest, TipBarTellsWhetherTheServerAnswered) {
     window->Close();
     QApplication::processEvents();
   }
+TEST_F(SetWndTest, StartWithTheSessionWritesAndRemovesTheAutostartEntry) {
+  StartServer({});
+  const std::filesystem::path entry =
+      dir_.path() / "config" / "autostart" / "org.at42.zova.desktop";
+  auto window = Open({target(kUpdateRowApplication, 102)});
+  auto* check = window->FindControl<QCheckBox>(QStringLiteral("autostart_check"));
+  ASSERT_NE(check, nullptr);
+  EXPECT_FALSE(check->isChecked());
+  EXPECT_EQ(check->text(), QStringLiteral("Start with the session"));
+
+  check->click();
+  ASSERT_TRUE(std::filesystem::exists(entry));
+  std::ifstream in(entry);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The entry starts this very program (the test binary here).
+  const std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+  EXPECT_NE(text.find("\nExec=" + program + "\n"), std::string::npos) << text;
+
+  // A settings window opened later shows the entry's state.
+  window.reset();
+  window = Open({target(kUpdateRowApplication, 102)});
+  check = window->FindControl<QCheckBox>(QStringLiteral("autostart_check"));
+  ASSERT_NE(check, nullptr);
+  EXPECT_TRUE(check->isChecked());
+  check->click();
+  EXPECT_FALSE(std::filesystem::exists(entry));
 }
 
 TEST_F(SetWndTest, ClosingWhileTheCheckRunsAbandonsIt) {
