@@ -33,10 +33,10 @@ LightEffectRecord LightEngine::record() const {
   return record_;
 }
 
-void LightEngine::reload(const LightEffectRecord& record) {
+void LightEngine::reload(const LightEffectRecord& record, bool clear) {
   std::lock_guard<std::mutex> guard(lock_);
   const int mode = record[light_record::kMode];
-  const bool changed = !reloaded_ || mode != record_[light_record::kMode];
+  const bool changed = clear || !reloaded_ || mode != record_[light_record::kMode];
   record_ = record;
   reloaded_ = true;
   position_ = 0;

@@ -44,8 +44,9 @@ class LightEngine {
   DeviceKind kind() const { return kind_; }
 
   // Takes a new record: the step position restarts, and when the mode changed (or is the
-  // keyboard's custom mode) the effect state is cleared and seeded for the new mode.
-  void reload(const LightEffectRecord& record);
+  // keyboard's custom mode, or `clear` asks for it) the effect state is cleared and seeded for
+  // the new mode.
+  void reload(const LightEffectRecord& record, bool clear = false);
   LightEffectRecord record() const;
 
   // The per-LED records of the overlay ("LightList"); their phases, hues and timers restart.
@@ -70,7 +71,6 @@ class LightEngine {
   void start_pulse();
 
  private:
-  using Lock = std::unique_lock<std::mutex>;
   bool has_effect(int mode) const;
   void clear_state();
   void seed_keyboard_state(int mode);

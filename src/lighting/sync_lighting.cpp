@@ -6,14 +6,14 @@ namespace zova::lighting {
 namespace {
 
 struct ModeRow {
-  CommonEffect effect;
+  SyncEffect effect;
   int keyboard, mouse, pad;  // the pad's modes are the headset's too
 };
-constexpr ModeRow kModes[] = {{CommonEffect::kSpectrum, 4, 1, 1},
-                              {CommonEffect::kBreathing, 5, 2, 2},
-                              {CommonEffect::kStatic, 6, 3, 3},
-                              {CommonEffect::kFlash, 23, 4, 4},
-                              {CommonEffect::kOff, 19, 10, 8}};
+constexpr ModeRow kModes[] = {{SyncEffect::kSpectrum, 4, 1, 1},
+                              {SyncEffect::kBreathing, 5, 2, 2},
+                              {SyncEffect::kStatic, 6, 3, 3},
+                              {SyncEffect::kFlash, 23, 4, 4},
+                              {SyncEffect::kOff, 19, 10, 8}};
 
 int mode_in_row(const ModeRow& row, DeviceKind kind) {
   switch (kind) {
@@ -32,19 +32,13 @@ std::uint8_t wrap_colour(int position) {
 
 }  // namespace
 
-CommonEffect common_effect_of(DeviceKind kind, int mode) {
+SyncEffect sync_effect_of(DeviceKind kind, int mode) {
   for (const ModeRow& row : kModes)
     if (mode_in_row(row, kind) == mode) return row.effect;
-  return CommonEffect::kNone;
+  return SyncEffect::kNone;
 }
 
-int mode_of_common_effect(DeviceKind kind, CommonEffect effect) {
-  for (const ModeRow& row : kModes)
-    if (row.effect == effect) return mode_in_row(row, kind);
-  return -1;
-}
-
-void SyncLighting::set_shared(CommonEffect effect, const LightEffectRecord& shared) {
+void SyncLighting::set_shared(SyncEffect effect, const LightEffectRecord& shared) {
   std::lock_guard<std::mutex> guard(lock_);
   effect_ = effect;
   shared_ = shared;
@@ -55,7 +49,7 @@ void SyncLighting::set_shared(CommonEffect effect, const LightEffectRecord& shar
   blink_changed_ms_ = clock_.now_ms();
 }
 
-CommonEffect SyncLighting::effect() const {
+SyncEffect SyncLighting::effect() const {
   std::lock_guard<std::mutex> guard(lock_);
   return effect_;
 }
@@ -75,7 +69,7 @@ bool SyncLighting::pass(std::span<LightFrame* const> frames) {
   {
     std::lock_guard<std::mutex> guard(lock_);
     tick_count_ += ticks_.advance(clock_.now_us());
-    if (effect_ == CommonEffect::kNone ||
+    if (effect_ == SyncEffect::kNone ||
         tick_count_ < common_ticks_per_step(shared_[light_record::kSpeed]))
       return false;
     tick_count_ = 0;
@@ -94,17 +88,17 @@ std::uint32_t SyncLighting::step_effect() {
   const bool multi = r[light_record::kMultiColour] != 0;
   const Rgb own{r[light_record::kRed], r[light_record::kGreen], r[light_record::kBlue]};
   switch (effect_) {
-    case CommonEffect::kSpectrum:
+    case SyncEffect::kSpectrum:
       colour_position_ = wrap_colour(colour_position_ + 1);
       return pack(wheel(colour_position_), bright);
-    case CommonEffect::kBreathing:
+    case SyncEffect::kBreathing:
       position_ = step(r[light_record::kDirection], 128, position_, 1);
       if (multi && position_ < 2) colour_position_ = wrap_colour(colour_position_ + 16);
       return pack(multi ? wheel(colour_position_) : own,
                   scale(bright, breathing_curve()[position_]));
-    case CommonEffect::kStatic:
+    case SyncEffect::kStatic:
       return pack(own, bright);
-    case CommonEffect::kFlash: {
+    case SyncEffect::kFlash: {
       const std::int64_t now = clock_.now_ms();
       if (now - blink_changed_ms_ >= 200 * common_ticks_per_step(r[light_record::kSpeed])) {
         blink_on_ = !blink_on_;
@@ -114,8 +108,8 @@ std::uint32_t SyncLighting::step_effect() {
       if (!blink_on_) return 0;
       return pack(multi ? wheel(colour_position_) : own, bright);
     }
-    case CommonEffect::kOff:
-    case CommonEffect::kNone:
+    case SyncEffect::kOff:
+    case SyncEffect::kNone:
       break;
   }
   return 0;

@@ -14,12 +14,11 @@
 
 namespace zova::lighting {
 
-enum class CommonEffect { kNone, kSpectrum, kBreathing, kStatic, kFlash, kOff };
+enum class SyncEffect { kNone, kSpectrum, kBreathing, kStatic, kFlash, kOff };
 
-// The common effect a kind's mode index stands for (kNone for the modes that have none).
-CommonEffect common_effect_of(DeviceKind kind, int mode);
-// The mode index of a common effect in a kind's list (-1 for kNone).
-int mode_of_common_effect(DeviceKind kind, CommonEffect effect);
+// The common effect a kind's mode index stands for in synchronised lighting (kNone for the modes
+// that have none).
+SyncEffect sync_effect_of(DeviceKind kind, int mode);
 
 class SyncLighting {
  public:
@@ -27,8 +26,8 @@ class SyncLighting {
 
   // The shared effect and parameters (brightness, speed, direction, multi-colour and colour of
   // `shared`); the effect's state restarts.
-  void set_shared(CommonEffect effect, const LightEffectRecord& shared);
-  CommonEffect effect() const;
+  void set_shared(SyncEffect effect, const LightEffectRecord& shared);
+  SyncEffect effect() const;
 
   // Counts ticks; when the shared speed says so, steps the effect once and writes the result into
   // every entry of every frame. True when it stepped.
@@ -42,7 +41,7 @@ class SyncLighting {
 
   const Clock& clock_;
   mutable std::mutex lock_;
-  CommonEffect effect_ = CommonEffect::kNone;
+  SyncEffect effect_ = SyncEffect::kNone;
   LightEffectRecord shared_{};
   TickCounter ticks_;
   int tick_count_ = 0;
