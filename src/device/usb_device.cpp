@@ -19,16 +19,17 @@ constexpr auto kFailedFramePause = std::chrono::milliseconds(200);
 // The headset's light reports are written synchronously on the user-interface thread: a short
 // bound keeps a stalled write from freezing the window.
 constexpr int kHeadsetReportTimeoutMs = 50;
-// The light thread never sleeps longer than one tick.
-constexpr auto kLongestPassWait = std::chrono::microseconds(lighting::kTickMicros);
+// The light thread never sleeps longer than one tick (15.625 ms, rounded up).
+constexpr int64_t kLongestPassWaitMs = 16;
 
 const lighting::SteadyClock& light_clock() {
   static const lighting::SteadyClock clock;
   return clock;
 }
 
-// The engine kind of a device kind; false for kinds without lights.
-bool lit_kind(int kind, lighting::DeviceKind& out) {
+}  // namespace
+
+bool lit_device_kind(int kind, lighting::DeviceKind& out) {
   switch (kind) {
     case kDeviceKeyboard:
       out = lighting::DeviceKind::kKeyboard;
@@ -46,8 +47,6 @@ bool lit_kind(int kind, lighting::DeviceKind& out) {
       return false;
   }
 }
-
-}  // namespace
 
 CVornixUSBDevice::CVornixUSBDevice()
     : random_(static_cast<uint32_t>(light_clock().now_us())),
@@ -75,7 +74,7 @@ void CVornixUSBDevice::set_kind(int kind) {
   std::lock_guard<std::mutex> guard(engine_mutex_);
   if (before == kind && engine_) return;
   lighting::DeviceKind lit{};
-  if (!lit_kind(kind, lit)) {
+  if (!lit_device_kind(kind, lit)) {
     engine_.reset();
     return;
   }
@@ -272,7 +271,7 @@ void CVornixUSBDevice::publish_light_frame() {
     }
   }
   lighting::DeviceKind lit{};
-  if (!lit_kind(kind(), lit)) return;
+  if (!lit_device_kind(kind(), lit)) return;
   if (lit == lighting::DeviceKind::kHeadset) {
     stream_headset_reports();
     return;
@@ -358,8 +357,7 @@ std::chrono::milliseconds CVornixUSBDevice::light_pass_wait() const {
   if (!engine) return kPassWait;
   // Whole milliseconds, rounded up, so a pass never comes before its tick is due.
   const int64_t due_in = engine->next_tick_due_us() - light_clock().now_us();
-  const int64_t ms =
-      std::clamp<int64_t>((due_in + 999) / 1000, 1, kLongestPassWait.count() / 1000 + 1);
+  const int64_t ms = std::clamp<int64_t>((due_in + 999) / 1000, 1, kLongestPassWaitMs);
   return std::chrono::milliseconds(ms);
 }
 

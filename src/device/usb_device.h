@@ -40,6 +40,9 @@ inline constexpr size_t kFrameBufferSize = 512;
 // Timer of the selector tab that runs re-synchronise.
 inline constexpr int kResyncTimerId = 1002;
 
+// The effect engine's kind for a device kind; false for kinds without lights.
+bool lit_device_kind(int kind, lighting::DeviceKind& out);
+
 class CVornixUSBDevice {
  public:
   CVornixUSBDevice();

@@ -12,7 +12,7 @@
 namespace zova::test {
 namespace {
 
-using lighting::CommonEffect;
+using lighting::SyncEffect;
 using lighting::DeviceKind;
 using lighting::LightFrame;
 
@@ -146,22 +146,24 @@ LightEffectRecord shared(int brightness, int speed, int direction, int multi, li
   return r;
 }
 
-TEST(SyncLighting, CommonEffectOfEachKindsModes) {
+TEST(SyncLighting, SyncEffectOfEachKindsModes) {
   using K = DeviceKind;
-  EXPECT_EQ(lighting::common_effect_of(K::kKeyboard, 23), CommonEffect::kFlash);
-  EXPECT_EQ(lighting::common_effect_of(K::kKeyboard, 4), CommonEffect::kSpectrum);
-  EXPECT_EQ(lighting::common_effect_of(K::kKeyboard, 1), CommonEffect::kNone);
-  EXPECT_EQ(lighting::common_effect_of(K::kMouse, 10), CommonEffect::kOff);
-  EXPECT_EQ(lighting::common_effect_of(K::kHeadset, 8), CommonEffect::kOff);
-  EXPECT_EQ(lighting::mode_of_common_effect(K::kMouse, CommonEffect::kFlash), 4);
-  EXPECT_EQ(lighting::mode_of_common_effect(K::kMousePad, CommonEffect::kStatic), 3);
-  EXPECT_EQ(lighting::mode_of_common_effect(K::kKeyboard, CommonEffect::kBreathing), 5);
+  EXPECT_EQ(lighting::sync_effect_of(K::kKeyboard, 23), SyncEffect::kFlash);
+  EXPECT_EQ(lighting::sync_effect_of(K::kKeyboard, 4), SyncEffect::kSpectrum);
+  EXPECT_EQ(lighting::sync_effect_of(K::kKeyboard, 1), SyncEffect::kNone);
+  EXPECT_EQ(lighting::sync_effect_of(K::kMouse, 10), SyncEffect::kOff);
+  EXPECT_EQ(lighting::sync_effect_of(K::kHeadset, 8), SyncEffect::kOff);
+  EXPECT_EQ(lighting::sync_effect_of(K::kMouse, 4), SyncEffect::kFlash);
+  EXPECT_EQ(lighting::sync_effect_of(K::kMousePad, 3), SyncEffect::kStatic);
+  EXPECT_EQ(lighting::sync_effect_of(K::kMousePad, 4), SyncEffect::kFlash);
+  EXPECT_EQ(lighting::sync_effect_of(K::kKeyboard, 5), SyncEffect::kBreathing);
+  EXPECT_EQ(lighting::sync_effect_of(K::kKeyboard, 19), SyncEffect::kOff);
 }
 
 TEST(SyncLighting, SpectrumStepsEveryFlaggedFrameInLockstep) {
   FakeClock clock;
   lighting::SyncLighting sync(clock);
-  sync.set_shared(CommonEffect::kSpectrum, shared(3, 2, 1, 1, {}));
+  sync.set_shared(SyncEffect::kSpectrum, shared(3, 2, 1, 1, {}));
   LightFrame headset;
   headset.resize(13);
   LightFrame keyboard;
@@ -180,7 +182,7 @@ TEST(SyncLighting, SpectrumStepsEveryFlaggedFrameInLockstep) {
 TEST(SyncLighting, OnlyAHeadsetFlaggedStillAnimates) {
   FakeClock clock;
   lighting::SyncLighting sync(clock);
-  sync.set_shared(CommonEffect::kBreathing, shared(4, 4, 1, 0, {0, 0, 200}));
+  sync.set_shared(SyncEffect::kBreathing, shared(4, 4, 1, 0, {0, 0, 200}));
   LightFrame headset;
   headset.resize(13);
   LightFrame* frames[] = {&headset};
@@ -199,7 +201,7 @@ TEST(SyncLighting, OnlyAHeadsetFlaggedStillAnimates) {
 TEST(SyncLighting, FlashAdvancesTheWheelBy14PerBlink) {
   FakeClock clock;
   lighting::SyncLighting sync(clock);
-  sync.set_shared(CommonEffect::kFlash, shared(4, 4, 1, 1, {}));
+  sync.set_shared(SyncEffect::kFlash, shared(4, 4, 1, 1, {}));
   LightFrame pad;
   pad.resize(15);
   LightFrame* frames[] = {&pad};
