@@ -287,15 +287,26 @@ void CVornixUSBDevice::publish_light_frame() {
 }
 
 void CVornixUSBDevice::stream_headset_reports() {
-  if (!channel_.is_open()) return;
+  if (!channel_.is_open()) {
+    headset_reports_sent_ = 0;  // a reconnected headset gets every report again
+    return;
+  }
   lighting::HeadsetReports reports;
   lighting::build_headset_reports(frame_, reports);
   std::lock_guard<std::mutex> light(channel_.light_lock());
   std::lock_guard<std::mutex> io(channel_.io_lock());
-  for (const lighting::HeadsetReport& report : reports) {
+  // The headset keeps its registers: a report that did not change since it last went out is not
+  // sent again, so a still frame costs nothing.
+  for (size_t i = 0; i < reports.size(); ++i) {
+    const bool known = (headset_reports_sent_ >> i & 1u) != 0;
+    if (known && reports[i] == last_headset_reports_[i]) continue;
     if (!channel_.wired_interface().set_output_report(
-            report.data(), static_cast<uint32_t>(report.size()), kHeadsetReportTimeoutMs))
+            reports[i].data(), static_cast<uint32_t>(reports[i].size()), kHeadsetReportTimeoutMs)) {
+      headset_reports_sent_ &= ~(1u << i);
       return;
+    }
+    last_headset_reports_[i] = reports[i];
+    headset_reports_sent_ |= 1u << i;
   }
 }
 

@@ -26,6 +26,7 @@
 #include "lighting/light_clock.h"
 #include "lighting/light_engine.h"
 #include "lighting/light_frame.h"
+#include "lighting/light_publish.h"
 #include "platform/thread_gate.h"
 #include "platform/worker.h"
 #include "records/device_records.h"
@@ -251,6 +252,10 @@ class CVornixUSBDevice {
   std::vector<uint8_t> led_map_;
   std::vector<uint8_t> spare_map_;
   lighting::LightFrame frame_;
+  // The headset's light reports as they last went out (user-interface thread); bit i of the mask
+  // says report i went out.
+  lighting::HeadsetReports last_headset_reports_{};
+  uint32_t headset_reports_sent_ = 0;
   lighting::XorShiftRandom random_;
   mutable std::mutex engine_mutex_;
   std::shared_ptr<lighting::LightEngine> engine_;

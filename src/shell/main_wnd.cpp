@@ -113,6 +113,7 @@ CMainWnd::CMainWnd() : routing_(std::make_unique<ShellRouting>(*this)) {
 
 CMainWnd::~CMainWnd() {
   stop_workers();
+  sync_light_.set_devices({});
   // The device pages stop their threads and close their interfaces before the controls go.
   for (CDeviceOptionUI* tab : tabs_) {
     if (CDevicePageUI* page = tab->page()) page->tear_down();
@@ -382,7 +383,20 @@ void CMainWnd::WindowInit() {
   update_tab_row();
   hide();
   start_discovery();
+  start_worker(kSyncLightSlot, sync_light_.body());
   routing_->OnWindowInit();
+}
+
+void CMainWnd::update_sync_light_devices() {
+  std::vector<CVornixUSBDevice*> devices;
+  for (int kind : {kDeviceKeyboard, kDeviceMouse, kDeviceMousePad, kDeviceHeadset}) {
+    for (const auto& row : devices_) {
+      for (CVornixUSBDevice* d : row) {
+        if (d->kind() == kind) devices.push_back(d);
+      }
+    }
+  }
+  sync_light_.set_devices(std::move(devices));
 }
 
 void CMainWnd::start_discovery() {
@@ -448,6 +462,7 @@ void CMainWnd::WindowDestroyed() {
   routing_->OnDestroy();
   SetStopping(true);
   stop_workers();
+  sync_light_.set_devices({});
   SetStopping(true);
   if (quit_on_destroy_) QApplication::quit();
 }
@@ -539,6 +554,7 @@ bool CMainWnd::create_page(int kind_row, int role) {
   page->init_profile_area(user_data_dir(kind.kind_name), kind.type,
                           default_data_dir() / (std::string(kind.kind_name) + ".Json"));
   devices_[static_cast<size_t>(kind_row)].push_back(device);
+  update_sync_light_devices();
 
   ui::AddChild(select_layout_, tab);
   AttachControl(tab);

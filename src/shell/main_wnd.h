@@ -24,6 +24,7 @@
 
 #include "device/catalogue.h"
 #include "device/command_channel.h"
+#include "lighting/sync_light_thread.h"
 #include "platform/local_message.h"
 #include "platform/thread_gate.h"
 #include "platform/worker.h"
@@ -175,6 +176,9 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost {
   static int wired_primary_row(int row);
   CDeviceOptionUI* tab_for_row(int row) const;
   CVornixUSBDevice* device_for_row(int row) const;
+  // Hands every device, keyboards first, then mice, mouse pads and headsets, to synchronised
+  // lighting.
+  void update_sync_light_devices();
 
   // Shared with the discovery thread, which may outlive the window by one pass; it calls the
   // window only through the gate, which stop_workers() closes.
@@ -183,6 +187,8 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost {
   std::shared_ptr<ThreadGate> discovery_gate_ = std::make_shared<ThreadGate>();
   std::unique_ptr<ShellRouting> routing_;
   std::array<std::vector<CVornixUSBDevice*>, kDeviceKindRows> devices_;
+  // Synchronised lighting (worker slot 8) over every device page.
+  lighting::SyncLightThread sync_light_;
   std::vector<CDeviceOptionUI*> tabs_;
   std::vector<CMpDevicePowerUI*> power_controls_;
   std::array<std::unique_ptr<Worker>, kWorkerSlots> workers_;

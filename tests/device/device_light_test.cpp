@@ -119,5 +119,21 @@ TEST_F(DeviceLightTest, HeadsetPublishesItsFrameAsOutputReports) {
   }
 }
 
+TEST_F(DeviceLightTest, HeadsetSendsOnlyTheReportsThatChanged) {
+  sim::SimDevice headset = sim::make_sim_headset();
+  configure(kDeviceHeadset, headset, 13);
+  for (int i = 0; i < 13; ++i) device_.set_frame_entry(i, pack_frame_entry({255, 128, 0, 255}));
+  device_.publish_light_frame();
+  EXPECT_EQ(headset.wired->light_output_reports(), 12u);
+  device_.publish_light_frame();  // a still frame sends nothing
+  EXPECT_EQ(headset.wired->light_output_reports(), 12u);
+  device_.set_frame_entry(9, pack_frame_entry({255, 128, 200, 255}));  // only B of LED 9
+  device_.publish_light_frame();
+  EXPECT_EQ(headset.wired->light_output_reports(), 14u);  // its two blue reports
+  for (int bank : {0, 1}) {
+    EXPECT_EQ(headset.wired->headset_led(bank, 9), (std::array<uint8_t, 3>{247, 127, 199}));
+  }
+}
+
 }  // namespace
 }  // namespace zova::test
