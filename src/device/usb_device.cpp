@@ -16,11 +16,13 @@ namespace {
 constexpr auto kPassWait = std::chrono::milliseconds(1);
 constexpr auto kClosedIdle = std::chrono::milliseconds(100);
 constexpr auto kFailedFramePause = std::chrono::milliseconds(200);
+constexpr auto kSyncPollWait = std::chrono::milliseconds(16);
 // The headset's light reports are written synchronously on the user-interface thread: a short
 // bound keeps a stalled write from freezing the window.
 constexpr int kHeadsetReportTimeoutMs = 50;
-// The light thread never sleeps longer than one tick (15.625 ms, rounded up).
-constexpr int64_t kLongestPassWaitMs = 16;
+// The light thread sleeps at most as long as the slowest effect step (ten ticks of 15.625 ms at
+// speed 0; sixteen for the mouse's slowest row), rounded up.
+constexpr int64_t kLongestPassWaitMs = 250;
 
 const lighting::SteadyClock& light_clock() {
   static const lighting::SteadyClock clock;
@@ -350,8 +352,12 @@ void CVornixUSBDevice::start_light_thread() {
         const ThreadGate::Pass pass = gate->enter();
         if (!pass) break;
         idle = !channel_.is_open();
-        if (!idle && !channel_.synchronised_lighting()) light_thread_pass();
-        wait = light_pass_wait();
+        if (!idle && !channel_.synchronised_lighting()) {
+          light_thread_pass();
+          wait = light_pass_wait();
+        } else {
+          wait = kSyncPollWait;  // another thread drives the frame: look again each tick
+        }
       }
       if (idle && stop.wait_for(kClosedIdle)) break;
     }
@@ -367,7 +373,7 @@ std::chrono::milliseconds CVornixUSBDevice::light_pass_wait() const {
   const auto engine = light_engine();
   if (!engine) return kPassWait;
   // Whole milliseconds, rounded up, so a pass never comes before its tick is due.
-  const int64_t due_in = engine->next_tick_due_us() - light_clock().now_us();
+  const int64_t due_in = engine->next_pass_due_us() - light_clock().now_us();
   const int64_t ms = std::clamp<int64_t>((due_in + 999) / 1000, 1, kLongestPassWaitMs);
   return std::chrono::milliseconds(ms);
 }

@@ -45,8 +45,9 @@ class TickCounter {
  public:
   // Ticks completed since the previous call.
   int advance(std::int64_t now_us);
-  // When the next tick completes (meaningful after the first advance).
-  std::int64_t next_due_us() const { return origin_us_ + (counted_ + 1) * kTickMicros; }
+  // When the n-th tick from now completes (meaningful after the first advance).
+  std::int64_t next_due_us(int n = 1) const { return origin_us_ + (counted_ + n) * kTickMicros; }
+  bool started() const { return started_; }
   void restart() { started_ = false; }
 
  private:

@@ -150,9 +150,13 @@ void LightEngine::pass() {
   if (kind_ != DeviceKind::kMouse) overlay_step();
 }
 
-std::int64_t LightEngine::next_tick_due_us() const {
+std::int64_t LightEngine::next_pass_due_us() const {
   std::lock_guard<std::mutex> guard(lock_);
-  return ticks_.next_due_us();
+  if (!ticks_.started()) return 0;
+  const bool overlay = kind_ != DeviceKind::kMouse && !led_records_.empty();
+  const int due = ticks_per_step();
+  if (overlay || !has_effect(record_[light_record::kMode]) || due == 0) return ticks_.next_due_us();
+  return ticks_.next_due_us(std::max(1, due - tick_count_));
 }
 
 void LightEngine::effect_step() {

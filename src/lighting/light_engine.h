@@ -58,8 +58,10 @@ class LightEngine {
   // One pass of the light thread: counts ticks, runs the mode's effect when the speed table says
   // so (or the user-effect playback), then the overlay step.
   void pass();
-  // When the next tick is due (steady clock microseconds), so the thread can sleep until then.
-  std::int64_t next_tick_due_us() const;
+  // When the next pass has work (clock microseconds), so the thread can sleep until then: the
+  // next tick while the overlay or the user-effect playback runs, else the tick that completes
+  // the current effect step.
+  std::int64_t next_pass_due_us() const;
   // Runs the current mode's effect once, as pass() does when it is due.
   void effect_step();
   // Ticks per effect step of the current mode and speed; 0 for a mode without an effect.

@@ -136,6 +136,28 @@ TEST(CommonEffects, SpeedSetsTheTicksBetweenSteps) {
   EXPECT_EQ(steps, 6);  // 64 ticks in the second → 6 whole steps of 10 ticks
 }
 
+TEST(CommonEffects, TheThreadSleepsUntilTheStepIsDue) {
+  Rig rig(DeviceKind::kKeyboard, 170);
+  rig.engine.reload(make_record(4, 4, /*speed*/ 0));
+  EXPECT_EQ(rig.engine.next_pass_due_us(), 0);  // before the first pass: at once
+  rig.engine.pass();
+  const std::int64_t start = rig.clock.now_us();
+  EXPECT_EQ(rig.engine.next_pass_due_us(), start + 10 * lighting::kTickMicros);
+  rig.clock.advance_us(3 * lighting::kTickMicros);
+  rig.engine.pass();
+  EXPECT_EQ(rig.engine.next_pass_due_us(), start + 10 * lighting::kTickMicros);
+  // With LED records the overlay runs on every tick.
+  std::vector<LightEffectRecord> leds(3);
+  leds[0] = make_record(1);
+  rig.engine.set_led_records(leds);
+  EXPECT_EQ(rig.engine.next_pass_due_us(), start + 4 * lighting::kTickMicros);
+  // So does the user-effect playback.
+  Rig playback(DeviceKind::kMousePad, 15);
+  playback.engine.reload(make_record(5, 4, 0));
+  playback.engine.pass();
+  EXPECT_EQ(playback.engine.next_pass_due_us(), playback.clock.now_us() + lighting::kTickMicros);
+}
+
 // ------------------------------------------------------------------ brightness 0
 
 TEST(Brightness, ZeroIsDarkInEveryModeAndStreamsZero) {

@@ -12,9 +12,9 @@
 namespace zova::test {
 namespace {
 
-using lighting::SyncEffect;
 using lighting::DeviceKind;
 using lighting::LightFrame;
+using lighting::SyncEffect;
 
 TEST(StreamRule, OnlyTheStreamingModesOfEachKindStream) {
   struct Case {
