@@ -11,6 +11,7 @@ constexpr int kKeyboardCustomMode = 20;
 constexpr int kKeyboardMusicMode = 29;
 constexpr int kMouseMusicMode = 11;
 constexpr std::int64_t kBlinkUnitMs = 200;
+constexpr int kIdleTicks = 16;
 
 // Flash and four-colour flash advance the wheel by 16 per blink, wrapping at 192.
 std::uint8_t advance_colour(std::uint8_t position, int by) {
@@ -154,8 +155,11 @@ std::int64_t LightEngine::next_pass_due_us() const {
   std::lock_guard<std::mutex> guard(lock_);
   if (!ticks_.started()) return 0;
   const bool overlay = kind_ != DeviceKind::kMouse && !led_records_.empty();
+  const bool playback = !has_effect(record_[light_record::kMode]);
+  // A playback without steps keeps the frame dark: look again a quarter second later.
+  if (!overlay && playback && user_steps_.empty()) return ticks_.next_due_us(kIdleTicks);
   const int due = ticks_per_step();
-  if (overlay || !has_effect(record_[light_record::kMode]) || due == 0) return ticks_.next_due_us();
+  if (overlay || playback || due == 0) return ticks_.next_due_us();
   return ticks_.next_due_us(std::max(1, due - tick_count_));
 }
 

@@ -60,7 +60,7 @@ class LightEngine {
   void pass();
   // When the next pass has work (clock microseconds), so the thread can sleep until then: the
   // next tick while the overlay or the user-effect playback runs, else the tick that completes
-  // the current effect step.
+  // the current effect step (16 ticks for a playback without steps).
   std::int64_t next_pass_due_us() const;
   // Runs the current mode's effect once, as pass() does when it is due.
   void effect_step();

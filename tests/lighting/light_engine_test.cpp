@@ -151,11 +151,14 @@ TEST(CommonEffects, TheThreadSleepsUntilTheStepIsDue) {
   leds[0] = make_record(1);
   rig.engine.set_led_records(leds);
   EXPECT_EQ(rig.engine.next_pass_due_us(), start + 4 * lighting::kTickMicros);
-  // So does the user-effect playback.
+  // So does the user-effect playback; without steps it looks again 16 ticks later.
   Rig playback(DeviceKind::kMousePad, 15);
   playback.engine.reload(make_record(5, 4, 0));
   playback.engine.pass();
-  EXPECT_EQ(playback.engine.next_pass_due_us(), playback.clock.now_us() + lighting::kTickMicros);
+  const std::int64_t began = playback.clock.now_us();
+  EXPECT_EQ(playback.engine.next_pass_due_us(), began + 16 * lighting::kTickMicros);
+  playback.engine.set_user_steps({{1, 4, 4, 0, 0, {1, 2, 3}, 100}});
+  EXPECT_EQ(playback.engine.next_pass_due_us(), began + lighting::kTickMicros);
 }
 
 // ------------------------------------------------------------------ brightness 0
