@@ -65,7 +65,7 @@ function(zova_test name)
   # (label "threads", built alone by the target zova_thread_tests). A test that runs one of our
   # programs (its environment names a target file) needs the whole Qt build and stays out.
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
-  if(NOT ARG_QT AND folder MATCHES "^(device|sim)(/|$)" AND NOT "${ARG_ENV}" MATCHES "TARGET_FILE")
+  if(NOT ARG_QT AND folder MATCHES "^(device|sim|lighting)(/|$)" AND NOT "${ARG_ENV}" MATCHES "TARGET_FILE")
     set_property(TEST ${name} APPEND PROPERTY LABELS threads)
     set_property(GLOBAL APPEND PROPERTY ZOVA_THREAD_TESTS ${name})
   endif()

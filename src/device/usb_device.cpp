@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "lighting/light_publish.h"
 #include "platform/debug_sink.h"
 #include "platform/name_compare.h"
 #include "platform/paths.h"
@@ -15,11 +16,46 @@ namespace {
 constexpr auto kPassWait = std::chrono::milliseconds(1);
 constexpr auto kClosedIdle = std::chrono::milliseconds(100);
 constexpr auto kFailedFramePause = std::chrono::milliseconds(200);
+constexpr auto kSyncPollWait = std::chrono::milliseconds(16);
+// The headset's light reports are written synchronously on the user-interface thread: a short
+// bound keeps a stalled write from freezing the window.
+constexpr int kHeadsetReportTimeoutMs = 50;
+// The light thread sleeps at most as long as the slowest effect step (ten ticks of 15.625 ms at
+// speed 0; sixteen for the mouse's slowest row), rounded up.
+constexpr int64_t kLongestPassWaitMs = 250;
+
+const lighting::SteadyClock& light_clock() {
+  static const lighting::SteadyClock clock;
+  return clock;
+}
 
 }  // namespace
 
-CVornixUSBDevice::CVornixUSBDevice() : gate_(std::make_shared<ThreadGate>()) {
-  for (auto& entry : frame_) entry.store(0);
+bool lit_device_kind(int kind, lighting::DeviceKind& out) {
+  switch (kind) {
+    case kDeviceKeyboard:
+      out = lighting::DeviceKind::kKeyboard;
+      return true;
+    case kDeviceMouse:
+      out = lighting::DeviceKind::kMouse;
+      return true;
+    case kDeviceMousePad:
+      out = lighting::DeviceKind::kMousePad;
+      return true;
+    case kDeviceHeadset:
+      out = lighting::DeviceKind::kHeadset;
+      return true;
+    default:
+      return false;
+  }
+}
+
+CVornixUSBDevice::CVornixUSBDevice()
+    : random_(static_cast<uint32_t>(light_clock().now_us())),
+      gate_(std::make_shared<ThreadGate>()) {
+  // Whatever writes the frame (this object, its effect engine, synchronised lighting) wakes a
+  // resting publisher.
+  frame_.set_change_listener([this] { frame_changed(); });
 }
 
 CVornixUSBDevice::~CVornixUSBDevice() {
@@ -31,12 +67,30 @@ CVornixUSBDevice::~CVornixUSBDevice() {
 void CVornixUSBDevice::set_catalogue_identity(int type, int role) {
   role_.store(role);
   if (type == kDeviceKeyboardReceiver) {
-    kind_.store(kDeviceKeyboard);
+    set_kind(kDeviceKeyboard);
   } else if (type == kDeviceMouseReceiver) {
-    kind_.store(kDeviceMouse);
+    set_kind(kDeviceMouse);
   } else {
-    kind_.store(type);
+    set_kind(type);
   }
+}
+
+void CVornixUSBDevice::set_kind(int kind) {
+  const int before = kind_.exchange(kind);
+  std::lock_guard<std::mutex> guard(engine_mutex_);
+  if (before == kind && engine_) return;
+  lighting::DeviceKind lit{};
+  if (!lit_device_kind(kind, lit)) {
+    engine_.reset();
+    return;
+  }
+  engine_ = std::make_shared<lighting::LightEngine>(lit, frame_, light_clock(), random_);
+  engine_->reload(light_record());
+}
+
+std::shared_ptr<lighting::LightEngine> CVornixUSBDevice::light_engine() const {
+  std::lock_guard<std::mutex> guard(engine_mutex_);
+  return engine_;
 }
 
 void CVornixUSBDevice::set_catalogue_record(const HidCatalogueRecord& record) {
@@ -51,8 +105,7 @@ void CVornixUSBDevice::set_key_count(int count) {
 void CVornixUSBDevice::set_led_count(int count) {
   const int clamped = std::clamp(count, 0, static_cast<int>(kMaxFrameEntries));
   led_count_.store(clamped);
-  for (auto& entry : frame_) entry.store(0);
-  frame_changed();
+  frame_.resize(clamped);
 }
 
 void CVornixUSBDevice::set_power_status(bool on) {
@@ -77,6 +130,36 @@ void CVornixUSBDevice::SetLightInfo(const LightEffectRecord& record) {
     light_record_ = record;
   }
   frame_changed();
+}
+
+int CVornixUSBDevice::ReloadLighting() {
+  if (auto engine = light_engine()) engine->reload(light_record());
+  return 0;
+}
+
+void CVornixUSBDevice::clear_effect_state() {
+  if (auto engine = light_engine()) engine->reload(light_record(), true);
+}
+
+void CVornixUSBDevice::device_opened() {
+  if (!light_thread_running()) start_light_thread();
+}
+
+void CVornixUSBDevice::on_key_event(int position, int action) {
+  const auto engine = light_engine();
+  if (!engine) return;
+  // The position map is filled once by the device class before its readers start.
+  const size_t keys = std::min(position_map_.size(), kMaxFrameEntries);
+  for (size_t i = 0; i < keys; ++i) {
+    if (position_map_[i] != position) continue;
+    engine->key_event(static_cast<int>(i), action);
+    return;
+  }
+}
+
+void CVornixUSBDevice::on_mouse_notification(int /*code*/, bool wired_0x403) {
+  if (!wired_0x403) return;
+  if (auto engine = light_engine()) engine->start_pulse();
 }
 
 LightEffectRecord CVornixUSBDevice::light_record() const {
@@ -168,10 +251,7 @@ void CVornixUSBDevice::switch_view(int view) {
 // ------------------------------------------------------------------ light frame
 
 void CVornixUSBDevice::set_frame_entry(int index, uint32_t packed) {
-  if (index < 0 || index >= led_count()) return;
-  if (frame_[static_cast<size_t>(index)].exchange(packed, std::memory_order_relaxed) != packed) {
-    frame_changed();
-  }
+  frame_.set(index, packed);
 }
 
 void CVornixUSBDevice::frame_changed() {
@@ -184,8 +264,13 @@ void CVornixUSBDevice::frame_changed() {
 }
 
 bool CVornixUSBDevice::rest_publisher(uint64_t seen) {
-  const bool streaming = !device_name_.empty() && host_light_control_.load() &&
-                         light_record()[light_record::kMode] == kHostLightMode;
+  // A streamed frame goes to the device every period, changed or not.
+  lighting::DeviceKind lit{};
+  const bool streaming =
+      !device_name_.empty() && host_light_control_.load() && lit_device_kind(kind(), lit) &&
+      lit != lighting::DeviceKind::kHeadset &&
+      lighting::stream_length(lit, light_record()[light_record::kMode], channel_.is_24g_mode(),
+                              led_count(), frame_.size()) > 0;
   if (streaming) return false;
   publisher_resting_.store(true);
   // A change that came before the flag was set found no one resting: take the rest back.
@@ -197,8 +282,7 @@ bool CVornixUSBDevice::rest_publisher(uint64_t seen) {
 }
 
 uint32_t CVornixUSBDevice::get_frame_entry(int index) const {
-  if (index < 0 || index >= led_count()) return 0;
-  return frame_[static_cast<size_t>(index)].load(std::memory_order_relaxed);
+  return frame_.get(index);
 }
 
 void CVornixUSBDevice::publish_light_frame() {
@@ -212,23 +296,54 @@ void CVornixUSBDevice::publish_light_frame() {
       const FrameEntry e = unpack_frame_entry(get_frame_entry(i));
       page->set_button_colour(id, e.red, e.green, e.blue, e.level);
     }
+    // The keyboard previews on its key buttons, and only while its light view is shown.
+    if (kind() == kDeviceKeyboard) {
+      const bool shown = page->light_view_shown();
+      for (size_t i = 0; i < key_buttons_.size(); ++i) {
+        const int id = key_buttons_[i];
+        if (id < 0 || !page->button_preview_visible(id)) continue;
+        const FrameEntry e = shown ? frame_.entry(static_cast<int>(i)) : FrameEntry{};
+        page->set_button_colour(id, e.red, e.green, e.blue, e.level);
+      }
+    }
   }
-  if (light_record()[light_record::kMode] != kHostLightMode) return;
-  // 3 bytes per LED, each component scaled by the entry's level. The buffer is zeroed and never
-  // more than its 512 bytes go out, whatever the counts say.
-  std::array<uint8_t, kFrameBufferSize> buffer{};
-  for (int i = 0; i < leds; ++i) {
-    const FrameEntry e = unpack_frame_entry(get_frame_entry(i));
-    const size_t at = 3 * static_cast<size_t>(i);
-    buffer[at] = static_cast<uint8_t>((e.red * e.level) >> 8);
-    buffer[at + 1] = static_cast<uint8_t>((e.green * e.level) >> 8);
-    buffer[at + 2] = static_cast<uint8_t>((e.blue * e.level) >> 8);
+  lighting::DeviceKind lit{};
+  if (!lit_device_kind(kind(), lit)) return;
+  if (lit == lighting::DeviceKind::kHeadset) {
+    stream_headset_reports();
+    return;
   }
-  size_t count = channel_.is_24g_mode() ? static_cast<size_t>(leds) * 3
-                                        : static_cast<size_t>(device_info_[5]) * 3;
-  count = std::min(count, buffer.size());
+  const size_t count = lighting::stream_length(lit, light_record()[light_record::kMode],
+                                               channel_.is_24g_mode(), leds, frame_.size());
+  if (count == 0) return;
+  lighting::StreamBuffer buffer;
+  lighting::build_stream(frame_, lit, led_map_, buffer);
   if (channel_.WriteLightFrame(buffer.data(), count) != kResultOk) {
     std::this_thread::sleep_for(kFailedFramePause);
+  }
+}
+
+void CVornixUSBDevice::stream_headset_reports() {
+  if (!channel_.is_open()) {
+    headset_reports_sent_ = 0;  // a reconnected headset gets every report again
+    return;
+  }
+  lighting::HeadsetReports reports;
+  lighting::build_headset_reports(frame_, reports);
+  std::lock_guard<std::mutex> light(channel_.light_lock());
+  std::lock_guard<std::mutex> io(channel_.io_lock());
+  // The headset keeps its registers: a report that did not change since it last went out is not
+  // sent again, so a still frame costs nothing.
+  for (size_t i = 0; i < reports.size(); ++i) {
+    const bool known = (headset_reports_sent_ >> i & 1u) != 0;
+    if (known && reports[i] == last_headset_reports_[i]) continue;
+    if (!channel_.wired_interface().set_output_report(
+            reports[i].data(), static_cast<uint32_t>(reports[i].size()), kHeadsetReportTimeoutMs)) {
+      headset_reports_sent_ &= ~(1u << i);
+      return;
+    }
+    last_headset_reports_[i] = reports[i];
+    headset_reports_sent_ |= 1u << i;
   }
 }
 
@@ -265,18 +380,37 @@ void CVornixUSBDevice::start_light_thread() {
   stop_light_thread();
   const std::string exit_line = light_exit_line();
   light_thread_.start([this, gate = gate_, exit_line](const ManualResetEvent& stop) {
-    while (!stop.wait_for(kPassWait)) {
+    std::chrono::milliseconds wait = kPassWait;
+    while (!stop.wait_for(wait)) {
       bool idle = false;
       {
         const ThreadGate::Pass pass = gate->enter();
         if (!pass) break;
         idle = !channel_.is_open();
-        if (!idle && !channel_.synchronised_lighting()) light_thread_pass();
+        if (!idle && !channel_.synchronised_lighting()) {
+          light_thread_pass();
+          wait = light_pass_wait();
+        } else {
+          wait = kSyncPollWait;  // another thread drives the frame: look again each tick
+        }
       }
       if (idle && stop.wait_for(kClosedIdle)) break;
     }
     debug_line(exit_line);
   });
+}
+
+void CVornixUSBDevice::light_thread_pass() {
+  if (auto engine = light_engine()) engine->pass();
+}
+
+std::chrono::milliseconds CVornixUSBDevice::light_pass_wait() const {
+  const auto engine = light_engine();
+  if (!engine) return kPassWait;
+  // Whole milliseconds, rounded up, so a pass never comes before its tick is due.
+  const int64_t due_in = engine->next_pass_due_us() - light_clock().now_us();
+  const int64_t ms = std::clamp<int64_t>((due_in + 999) / 1000, 1, kLongestPassWaitMs);
+  return std::chrono::milliseconds(ms);
 }
 
 void CVornixUSBDevice::stop_light_thread() {

@@ -23,13 +23,17 @@
 #include "device/catalogue.h"
 #include "device/command_channel.h"
 #include "device/device_page.h"
+#include "lighting/light_clock.h"
+#include "lighting/light_engine.h"
+#include "lighting/light_frame.h"
+#include "lighting/light_publish.h"
 #include "platform/thread_gate.h"
 #include "platform/worker.h"
 #include "records/device_records.h"
 
 namespace zova {
 
-// The host-driven light mode whose frames the base streams to the device.
+// The host-driven light mode of the mouse and the mouse pad, whose frames go to the device.
 inline constexpr uint8_t kHostLightMode = 11;
 // Largest light frame: one entry per LED, 170 LEDs at most (3 × 170 fits the 512-byte buffer).
 inline constexpr size_t kMaxFrameEntries = 170;
@@ -42,6 +46,9 @@ inline constexpr int kLightFrameTimerId = 1000;
 inline constexpr int kLightFramePeriodWiredMs = 10;
 inline constexpr int kLightFramePeriodReceiverMs = 50;
 
+// The effect engine's kind for a device kind; false for kinds without lights.
+bool lit_device_kind(int kind, lighting::DeviceKind& out);
+
 class CVornixUSBDevice {
  public:
   CVornixUSBDevice();
@@ -52,7 +59,8 @@ class CVornixUSBDevice {
   // ---------------------------------------------------------------- virtual operations
   // Binds the "key_" + n and "light_" + n buttons of the page's "SelectPanel".
   virtual void build_page();
-  virtual int ReloadLighting() { return 0; }
+  // Restarts the light effect's step from the record (SetLightInfo); returns 0.
+  virtual int ReloadLighting();
   // Effect steps of the light engine; the effect engine and the device classes fill them in.
   virtual void breathing_step() {}
   virtual void four_colour_breathing_step() {}
@@ -61,7 +69,8 @@ class CVornixUSBDevice {
   virtual void flash_step() {}
   virtual void four_colour_flash_step() {}
   virtual void off_step() {}
-  // Preview on the light buttons and, in the host-driven mode, the frame to the device.
+  // Preview on the light buttons and, in the modes that stream, the frame to the device (the
+  // headset: its light reports on every call).
   virtual void publish_light_frame();
   // Counts what a publication would show differently: a frame entry taking a new value, host
   // light control, the light effect record, the LED count, the window's activation. Any thread.
@@ -77,7 +86,8 @@ class CVornixUSBDevice {
   // Entries are packed with pack_frame_entry (records/device_records.h).
   virtual void set_frame_entry(int index, uint32_t packed);
   virtual uint32_t get_frame_entry(int index) const;
-  virtual void device_opened() {}
+  // Starts the light thread unless it runs (the device classes add their reads before it).
+  virtual void device_opened();
   virtual void resynchronise() {}
   virtual void status_poll() {}
   // 1 when the device answers (linked).
@@ -100,7 +110,8 @@ class CVornixUSBDevice {
   virtual void key_fade_step() {}
   virtual void reset_key_levels() {}
   virtual void rotate_ripple() {}
-  virtual void clear_effect_state() {}
+  // Clears and seeds the effect state for the record's mode.
+  virtual void clear_effect_state();
   virtual void switch_view(int view);
   virtual int get_view() const { return view_; }
   virtual void compute_file_paths() {}
@@ -133,7 +144,8 @@ class CVornixUSBDevice {
   // The same from a bare type and role.
   void set_catalogue_identity(int type, int role);
   int kind() const { return kind_.load(); }
-  void set_kind(int kind) { kind_.store(kind); }
+  // Sets the kind; a lit kind gets its effect engine (before the light thread starts).
+  void set_kind(int kind);
   int role() const { return role_.load(); }
   void set_key_count(int count);
   int key_count() const { return key_count_; }
@@ -196,17 +208,27 @@ class CVornixUSBDevice {
   // The last notification value a reader took (0 before the first).
   int last_notification() const { return last_notification_.load(); }
 
+  // ---------------------------------------------------------------- light effects
+  lighting::LightFrame& light_frame() { return frame_; }
+  const lighting::LightFrame& light_frame() const { return frame_; }
+  // The effect engine of a lit kind (null for other kinds); shared so a pass that runs on
+  // another thread keeps it alive.
+  std::shared_ptr<lighting::LightEngine> light_engine() const;
+
  protected:
   // One pass of the light thread while the device is open and not in synchronised lighting
   // (about once a millisecond).
-  virtual void light_thread_pass() {}
+  virtual void light_thread_pass();
   // Debug line written when the light thread ends, and when a reader ends.
   virtual const char* light_exit_line() const;
   virtual const char* reader_exit_line() const;
   // Kind-specific notification handlers; they run on the reader thread.
-  virtual void on_key_event(int /*position*/, int /*action: 1 press, 2 release*/) {}
+  // A key press (1) or release (2) of a device key code: the key index whose position (position
+  // map) is the code goes to the reactive effects; a code no key has is ignored.
+  virtual void on_key_event(int position, int action);
   virtual void on_keyboard_notification(int /*code*/) {}
-  virtual void on_mouse_notification(int /*code*/, bool /*wired_0x403*/) {}
+  // The wired 0x403 starts the mouse's pulse effect.
+  virtual void on_mouse_notification(int code, bool wired_0x403);
   // Acts on one notification value (the usage table); `receiver` names the reader. Runs on the
   // reader thread.
   void dispatch_notification(int code, bool receiver);
@@ -219,6 +241,9 @@ class CVornixUSBDevice {
 
  private:
   static void stop_worker(Worker& worker, std::chrono::milliseconds timeout);
+  void stream_headset_reports();
+  // How long the light thread sleeps before its next pass: until the effects' next tick.
+  std::chrono::milliseconds light_pass_wait() const;
   void reader_pass(bool receiver, const ManualResetEvent& stop);
   std::unique_ptr<Worker>& reader(bool receiver) {
     return receiver ? receiver_reader_ : wired_reader_;
@@ -244,7 +269,14 @@ class CVornixUSBDevice {
   std::vector<uint8_t> position_map_;
   std::vector<uint8_t> led_map_;
   std::vector<uint8_t> spare_map_;
-  std::array<std::atomic<uint32_t>, kMaxFrameEntries> frame_{};
+  lighting::LightFrame frame_;
+  // The headset's light reports as they last went out (user-interface thread); bit i of the mask
+  // says report i went out.
+  lighting::HeadsetReports last_headset_reports_{};
+  uint32_t headset_reports_sent_ = 0;
+  lighting::XorShiftRandom random_;
+  mutable std::mutex engine_mutex_;
+  std::shared_ptr<lighting::LightEngine> engine_;
   std::atomic<uint64_t> frame_generation_{0};
   std::atomic<bool> publisher_resting_{false};
   void frame_changed();

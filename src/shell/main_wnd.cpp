@@ -125,6 +125,7 @@ CMainWnd::CMainWnd() : routing_(std::make_unique<ShellRouting>(*this)) {
 CMainWnd::~CMainWnd() {
   set_hook(0, false);
   stop_workers();
+  sync_light_.set_devices({});
   // The device pages stop their threads and close their interfaces before the controls go.
   for (CDeviceOptionUI* tab : tabs_) {
     if (CDevicePageUI* page = tab->page()) page->tear_down();
@@ -407,7 +408,20 @@ void CMainWnd::WindowInit() {
   update_tab_row();
   hide();
   start_discovery();
+  start_worker(kSyncLightSlot, sync_light_.body());
   routing_->OnWindowInit();
+}
+
+void CMainWnd::update_sync_light_devices() {
+  std::vector<CVornixUSBDevice*> devices;
+  for (int kind : {kDeviceKeyboard, kDeviceMouse, kDeviceMousePad, kDeviceHeadset}) {
+    for (const auto& row : devices_) {
+      for (CVornixUSBDevice* d : row) {
+        if (d->kind() == kind) devices.push_back(d);
+      }
+    }
+  }
+  sync_light_.set_devices(std::move(devices));
 }
 
 void CMainWnd::start_discovery() {
@@ -474,6 +488,7 @@ void CMainWnd::WindowDestroyed() {
   routing_->OnDestroy();
   SetStopping(true);
   stop_workers();
+  sync_light_.set_devices({});
   SetStopping(true);
   if (quit_on_destroy_) QApplication::quit();
 }
@@ -575,6 +590,7 @@ bool CMainWnd::create_page(int kind_row, int role) {
   page->init_lighting(default_data_dir(), light_group_);
   init_macro_page(page, kind.kind_name);
   devices_[static_cast<size_t>(kind_row)].push_back(device);
+  update_sync_light_devices();
 
   ui::AddChild(select_layout_, tab);
   AttachControl(tab);

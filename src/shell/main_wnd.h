@@ -26,6 +26,7 @@
 #include "device/command_channel.h"
 #include "lighting/light_page.h"
 #include "input/device_hook.h"
+#include "lighting/sync_light_thread.h"
 #include "platform/local_message.h"
 #include "platform/thread_gate.h"
 #include "platform/worker.h"
@@ -202,6 +203,9 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost, public input::Ho
   static int wired_primary_row(int row);
   CDeviceOptionUI* tab_for_row(int row) const;
   CVornixUSBDevice* device_for_row(int row) const;
+  // Hands every device, keyboards first, then mice, mouse pads and headsets, to synchronised
+  // lighting.
+  void update_sync_light_devices();
 
   // Shared with the discovery thread, which may outlive the window by one pass; it calls the
   // window only through the gate, which stop_workers() closes.
@@ -212,6 +216,8 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost, public input::Ho
   std::array<std::vector<CVornixUSBDevice*>, kDeviceKindRows> devices_;
   // The light pages of every device page, for synchronised lighting.
   lighting::LightingGroup light_group_;
+  // Synchronised lighting (worker slot 8) over every device page.
+  lighting::SyncLightThread sync_light_;
   std::vector<CDeviceOptionUI*> tabs_;
   std::vector<CMpDevicePowerUI*> power_controls_;
   std::array<std::unique_ptr<Worker>, kWorkerSlots> workers_;

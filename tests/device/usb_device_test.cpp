@@ -261,16 +261,17 @@ TEST_F(DeviceTest, PublishStreamsTheFrameInMode11Wired) {
   EXPECT_EQ(page_.colours.size(), 1u);
   EXPECT_EQ(page_.colours[100], (std::array<uint8_t, 4>{200, 100, 0, 128}));
   const auto sent = mouse_.firmware->received();
-  ASSERT_EQ(sent.size(), 1u);  // 16 positions × 3 = 48 bytes in one wired report
+  // By cable too the stream is LED count × 3 = 45 bytes (not the 16 key positions × 3).
+  ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0][3], static_cast<uint8_t>(CommandCode::WriteLightFrame));
-  EXPECT_EQ(sent[0][4], 48);
+  EXPECT_EQ(sent[0][4], 45);
   const auto frame = mouse_.firmware->light_frame();
   for (int i = 0; i < 15; ++i) {
     EXPECT_EQ(frame[3 * i], 100);  // 200 × 128 / 256
     EXPECT_EQ(frame[3 * i + 1], 50);
     EXPECT_EQ(frame[3 * i + 2], (16 * i * 128) >> 8);
   }
-  EXPECT_EQ(frame[45], 0);  // the 16th position has no LED: zero
+  EXPECT_EQ(frame[45], 0);  // nothing beyond the LEDs
 }
 
 TEST_F(DeviceTest, PublishThroughTheReceiverSendsLedCountBytes) {
@@ -287,22 +288,31 @@ TEST_F(DeviceTest, PublishThroughTheReceiverSendsLedCountBytes) {
   EXPECT_EQ(sent[1][5], 24);
 }
 
-TEST_F(DeviceTest, PublishNeverSendsMoreThan512Bytes) {
+TEST_F(DeviceTest, KeyboardStreamsOnlyInItsHostModesAtEachKeysLed) {
   configure(kDeviceKeyboard, keyboard_, false, 170, 170);
-  device_.device_info()[5] = 200;  // 600 bytes by the count
+  device_.device_info()[5] = 200;  // the key positions do not size the stream
+  // Key i lights LED 169 − i; key 5 has no LED.
+  device_.led_map().assign(170, 0);
+  for (size_t i = 0; i < 170; ++i) device_.led_map()[i] = static_cast<uint8_t>(169 - i);
+  device_.led_map()[5] = 255;
   for (int i = 0; i < 170; ++i) device_.set_frame_entry(i, pack(255, 255, 255, 255));
+  device_.set_frame_entry(0, pack(10, 20, 30, 255));
   LightEffectRecord record{};
-  record[light_record::kMode] = kHostLightMode;
+  record[light_record::kMode] = kHostLightMode;  // the mouse's host mode: not the keyboard's
+  device_.SetLightInfo(record);
+  device_.publish_light_frame();
+  EXPECT_TRUE(keyboard_.firmware->received().empty());
+  record[light_record::kMode] = 30;
   device_.SetLightInfo(record);
   device_.publish_light_frame();
   size_t total = 0;
-  for (const auto& r : mouse_.firmware->received()) total += r[4];
   for (const auto& r : keyboard_.firmware->received()) total += r[4];
-  EXPECT_EQ(total, 512u);
+  EXPECT_EQ(total, 510u);  // LED count × 3
   const auto frame = keyboard_.firmware->light_frame();
-  EXPECT_EQ(frame[509], 254);  // last LED: 255 × 255 >> 8
-  EXPECT_EQ(frame[510], 0);    // beyond the LEDs: from the zeroed buffer
-  EXPECT_EQ(frame[511], 0);
+  EXPECT_EQ(frame[507], 9);  // key 0 at LED 169: 10 × 255 >> 8
+  EXPECT_EQ(frame[508], 19);
+  EXPECT_EQ(frame[0], 254);      // key 169 at LED 0
+  EXPECT_EQ(frame[3 * 164], 0);  // LED 164 belongs to key 5, which has none
 }
 
 TEST_F(DeviceTest, PublishOutsideMode11OrWithoutHostControl) {

@@ -1,0 +1,139 @@
+// The device base with its light effects: the light thread animates the frame, key and mouse
+// notifications reach the reactive effects, and the headset's frame goes out as its twelve
+// output reports (against the simulated devices).
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "device/sim_device_fixture.h"
+#include "device/usb_device.h"
+
+namespace zova::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LitDevice : public CVornixUSBDevice {
+ public:
+  using CVornixUSBDevice::dispatch_notification;
+};
+
+LightEffectRecord record_of(int mode, int multi = 0) {
+  LightEffectRecord r;
+  r[light_record::kMode] = static_cast<std::uint8_t>(mode);
+  r[light_record::kBrightness] = 4;
+  r[light_record::kSpeed] = 4;
+  r[light_record::kDirection] = 1;
+  r[light_record::kMultiColour] = static_cast<std::uint8_t>(multi);
+  r[light_record::kRed] = 255;
+  r[light_record::kGreen] = 128;
+  r[light_record::kBlue] = 0;
+  return r;
+}
+
+class DeviceLightTest : public SimDevices {
+ protected:
+  void TearDown() override {
+    device_.stop_threads();
+    device_.command_channel().close_all();
+    SimDevices::TearDown();
+  }
+  void configure(int kind, const sim::SimDevice& sim, int leds) {
+    ASSERT_TRUE(sim::plug_wired(*bus_, sim));
+    device_.set_device_name("XML\\DeviceXml\\device.xml");
+    device_.set_kind(kind);
+    device_.set_led_count(leds);
+    ASSERT_TRUE(open_command(device_.command_channel(), sim.wired_name(), false,
+                             kind == kDeviceHeadset ? 0 : 4));
+  }
+  void apply(const LightEffectRecord& r) {
+    device_.SetLightInfo(r);
+    device_.clear_effect_state();
+    device_.ReloadLighting();
+  }
+  LitDevice device_;
+};
+
+TEST_F(DeviceLightTest, OpenedDeviceAnimatesItsFrameOnTheLightThread) {
+  sim::SimDevice pad = sim::make_sim_mousepad();
+  configure(kDeviceMousePad, pad, 15);
+  apply(record_of(3));  // static
+  device_.device_opened();
+  ASSERT_TRUE(device_.light_thread_running());
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (device_.get_frame_entry(14) == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  EXPECT_EQ(unpack_frame_entry(device_.get_frame_entry(14)), (FrameEntry{255, 128, 0, 255}));
+}
+
+TEST_F(DeviceLightTest, SynchronisedLightingKeepsTheDevicesOwnThreadIdle) {
+  sim::SimDevice pad = sim::make_sim_mousepad();
+  configure(kDeviceMousePad, pad, 15);
+  device_.command_channel().set_synchronised_lighting(true);
+  apply(record_of(3));
+  device_.device_opened();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(device_.get_frame_entry(0), 0u);
+}
+
+TEST_F(DeviceLightTest, KeyPressReportReachesTheGlowOfTheKeyWithThatCode) {
+  sim::SimDevice keyboard = sim::make_sim_keyboard();
+  configure(kDeviceKeyboard, keyboard, 170);
+  device_.position_map().assign(170, 0xFF);
+  device_.position_map()[7] = 0x21;
+  apply(record_of(7));
+  device_.dispatch_notification(0x500 + 0x21, false);
+  device_.dispatch_notification(0x500 + 0x44, false);  // a code no key has: ignored
+  device_.light_engine()->effect_step();
+  EXPECT_EQ(device_.light_frame().entry(7).level, 254);
+  for (int i = 0; i < 170; ++i) {
+    if (i != 7) {
+      ASSERT_EQ(device_.light_frame().entry(i).level, 0) << i;
+    }
+  }
+}
+
+TEST_F(DeviceLightTest, Wired0x403StartsTheMousePulse) {
+  sim::SimDevice mouse = sim::make_sim_mouse();
+  configure(kDeviceMouse, mouse, 15);
+  apply(record_of(6));
+  device_.dispatch_notification(0x403, true);  // through the receiver: not the pulse
+  device_.light_engine()->effect_step();
+  EXPECT_EQ(device_.light_frame().entry(0).level, 0);
+  device_.dispatch_notification(0x403, false);
+  device_.light_engine()->effect_step();
+  EXPECT_EQ(device_.light_frame().entry(0).level, 254);
+}
+
+TEST_F(DeviceLightTest, HeadsetPublishesItsFrameAsOutputReports) {
+  sim::SimDevice headset = sim::make_sim_headset();
+  configure(kDeviceHeadset, headset, 13);
+  for (int i = 0; i < 13; ++i) device_.set_frame_entry(i, pack_frame_entry({255, 128, 0, 255}));
+  device_.set_frame_entry(12, pack_frame_entry({0, 0, 100, 128}));
+  device_.publish_light_frame();
+  for (int bank : {0, 1}) {
+    EXPECT_EQ(headset.wired->headset_led(bank, 0), (std::array<uint8_t, 3>{247, 127, 0}));
+    EXPECT_EQ(headset.wired->headset_led(bank, 8), (std::array<uint8_t, 3>{247, 127, 0}));
+    EXPECT_EQ(headset.wired->headset_led(bank, 12), (std::array<uint8_t, 3>{0, 0, 50}));
+  }
+}
+
+TEST_F(DeviceLightTest, HeadsetSendsOnlyTheReportsThatChanged) {
+  sim::SimDevice headset = sim::make_sim_headset();
+  configure(kDeviceHeadset, headset, 13);
+  for (int i = 0; i < 13; ++i) device_.set_frame_entry(i, pack_frame_entry({255, 128, 0, 255}));
+  device_.publish_light_frame();
+  EXPECT_EQ(headset.wired->light_output_reports(), 12u);
+  device_.publish_light_frame();  // a still frame sends nothing
+  EXPECT_EQ(headset.wired->light_output_reports(), 12u);
+  device_.set_frame_entry(9, pack_frame_entry({255, 128, 200, 255}));  // only B of LED 9
+  device_.publish_light_frame();
+  EXPECT_EQ(headset.wired->light_output_reports(), 14u);  // its two blue reports
+  for (int bank : {0, 1}) {
+    EXPECT_EQ(headset.wired->headset_led(bank, 9), (std::array<uint8_t, 3>{247, 127, 199}));
+  }
+}
+
+}  // namespace
+}  // namespace zova::test
