@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "device/catalogue.h"
+#include "device/usb_device.h"
 
 namespace zova::lighting {
 namespace {
@@ -134,48 +135,14 @@ std::uint8_t parse_colour_component(std::string_view text) {
   return static_cast<std::uint8_t>(std::min(value, 255));
 }
 
-namespace {
-
-struct SyncRow {
-  CommonEffect effect;
-  int keyboard, mouse, pad;  // the pad's column also serves the headset
-};
-constexpr std::array<SyncRow, 5> kSyncRows = {{
-    {CommonEffect::kSpectrum, 4, 1, 1},
-    {CommonEffect::kBreathing, 5, 2, 2},
-    {CommonEffect::kStatic, 6, 3, 3},
-    {CommonEffect::kFlash, 23, 4, 4},
-    {CommonEffect::kOff, 19, 10, 8},
-}};
-
-int column(const SyncRow& row, int kind) {
-  switch (kind) {
-    case kDeviceKeyboard:
-      return row.keyboard;
-    case kDeviceMouse:
-      return row.mouse;
-    case kDeviceMousePad:
-    case kDeviceHeadset:
-      return row.pad;
-    default:
-      return -1;
-  }
-}
-
-}  // namespace
-
 CommonEffect common_effect_of(int kind, int mode) {
-  for (const SyncRow& row : kSyncRows) {
-    if (column(row, kind) == mode && mode >= 0) return row.effect;
-  }
-  return CommonEffect::kNone;
+  DeviceKind lit{};
+  return lit_device_kind(kind, lit) ? sync_effect_of(lit, mode) : CommonEffect::kNone;
 }
 
 int mode_of_common_effect(int kind, CommonEffect effect) {
-  for (const SyncRow& row : kSyncRows) {
-    if (row.effect == effect) return column(row, kind);
-  }
-  return -1;
+  DeviceKind lit{};
+  return lit_device_kind(kind, lit) ? sync_effect_mode(lit, effect) : -1;
 }
 
 }  // namespace zova::lighting

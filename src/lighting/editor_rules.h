@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "lighting/sync_lighting.h"
+
 namespace zova::lighting {
 
 // What the editor shows for one mode. Every layout starts from the reset state (all groups off,
@@ -53,7 +55,7 @@ constexpr std::uint8_t blue_of(std::uint32_t word) {
 }
 
 // Synchronised lighting: the effects every kind can show together.
-enum class CommonEffect { kNone, kSpectrum, kBreathing, kStatic, kFlash, kOff };
+using CommonEffect = SyncEffect;
 // The common effect of a kind's mode (kNone: the mode takes no part).
 CommonEffect common_effect_of(int kind, int mode);
 // The kind's mode for a common effect, -1 for kNone or an unknown kind.

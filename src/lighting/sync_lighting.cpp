@@ -38,6 +38,12 @@ SyncEffect sync_effect_of(DeviceKind kind, int mode) {
   return SyncEffect::kNone;
 }
 
+int sync_effect_mode(DeviceKind kind, SyncEffect effect) {
+  for (const ModeRow& row : kModes)
+    if (row.effect == effect) return mode_in_row(row, kind);
+  return -1;
+}
+
 void SyncLighting::set_shared(SyncEffect effect, const LightEffectRecord& shared) {
   std::lock_guard<std::mutex> guard(lock_);
   effect_ = effect;

@@ -19,6 +19,8 @@ enum class SyncEffect { kNone, kSpectrum, kBreathing, kStatic, kFlash, kOff };
 // The common effect a kind's mode index stands for in synchronised lighting (kNone for the modes
 // that have none).
 SyncEffect sync_effect_of(DeviceKind kind, int mode);
+// The kind's mode index for a common effect, -1 for kNone.
+int sync_effect_mode(DeviceKind kind, SyncEffect effect);
 
 class SyncLighting {
  public:

@@ -18,7 +18,7 @@ bool is_accepted_program_message(std::string_view name) {
                                kLightingControlMessage, kDeviceListQueryMessage}) {
     if (name == accepted) return true;
   }
-  return is_game_message(name);
+  return shell::is_game_message(name);
 }
 
 std::vector<uint8_t> device_list_reply() {

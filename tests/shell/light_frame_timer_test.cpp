@@ -21,9 +21,10 @@ namespace {
 // The mouse pad: a lit device by cable whose page has "light_" + n buttons.
 constexpr int kPadRow = 2;
 
-// The base device, counting its publications.
+// The base device, counting its publications; no effect runs, so only the test writes frames.
 class CountingDevice : public CVornixUSBDevice {
  public:
+  void light_thread_pass() override {}
   void publish_light_frame() override {
     ++published;
     CVornixUSBDevice::publish_light_frame();

@@ -676,10 +676,12 @@ TEST_F(MainWndTest, GameMessagesSelectAModeOfTheCurrentDeviceWithinItsList) {
   ASSERT_TRUE(wait_until([&] { return Shown(kKeyboard); }, 2000));
   CDevicePageUI* page = window_->tabs()[static_cast<size_t>(window_->selected_tab())]->page();
   ASSERT_NE(page, nullptr);
-  // The lighting editor's mode list of the page: three modes.
-  auto* modes = new QComboBox(page);
-  modes->setObjectName(QStringLiteral("light_combo_modeSelect"));
-  modes->addItems({QStringLiteral("m0"), QStringLiteral("m1"), QStringLiteral("m2")});
+  // The lighting editor's mode list of the page.
+  auto* modes = ui::WindowImplBase::FindSubControlByName<QComboBox>(
+      page, QStringLiteral("light_combo_modeSelect"));
+  ASSERT_NE(modes, nullptr);
+  const int count = modes->count();
+  ASSERT_GT(count, 3);
   modes->setCurrentIndex(0);
   struct Case {
     const char* name;
@@ -688,7 +690,7 @@ TEST_F(MainWndTest, GameMessagesSelectAModeOfTheCurrentDeviceWithinItsList) {
     int expected;
   };
   const Case cases[] = {
-      {"Game_Start", 1, 2, 2}, {"Game_End", 0, 1, 1},    {"Game_Kill", 2, 3, 1},
+      {"Game_Start", 1, 2, 2}, {"Game_End", 0, 1, 1},    {"Game_Kill", 2, count, 1},
       {"Game_Death", 3, 0, 1}, {"Game_Start", 0, -1, 1}, {"Game_Death", 2, 0, 0},
   };
   for (const Case& c : cases) {

@@ -312,6 +312,8 @@ TEST_F(SetWndTest, TipBarTellsWhetherTheServerAnswered) {
     window->Close();
     QApplication::processEvents();
   }
+}
+
 TEST_F(SetWndTest, StartWithTheSessionWritesAndRemovesTheAutostartEntry) {
   StartServer({});
   const std::filesystem::path entry =
