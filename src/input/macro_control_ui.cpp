@@ -212,7 +212,9 @@ std::optional<MacroDeleteOutcome> CMacroControlUI::DeleteMacro(
   // The current profile's keys, read without switching the device's profile.
   CBasicProfiledata scratch;
   std::vector<KeySlot> current_slots;
-  if (!current_profile.empty()) {
+  // Only an existing document is read: loading a missing one would write a replacement.
+  const bool have_current = !current_profile.empty() && std::filesystem::exists(current_profile);
+  if (have_current) {
     scratch.LoadSecondary(current_profile);
     current_slots = scratch.GetSecondaryKeyList();
   }
@@ -224,7 +226,7 @@ std::optional<MacroDeleteOutcome> CMacroControlUI::DeleteMacro(
     Tell(kMsgMacroWriteFailed);
     return std::nullopt;
   }
-  if (outcome.current_changed) {
+  if (have_current && outcome.current_changed) {
     scratch.LoadSecondary(current_profile);
     scratch.SetSecondaryKeyList(current_slots);
     if (!scratch.SaveSecondaryTo(current_profile)) ++outcome.profiles_failed;

@@ -486,6 +486,15 @@ TEST_F(MacroDeleteTest, AMacroTheCurrentProfileDoesNotUseIsDeletedAfterOneQuesti
   EXPECT_EQ(Assignments(other_), (std::vector<std::int64_t>{Macro(0), Macro(1), kKeyA}));
 }
 
+TEST_F(MacroDeleteTest, AMissingCurrentProfileIsNotCreated) {
+  fs::remove(current_);
+  answers_ = {true};
+  ASSERT_TRUE(Delete(1).has_value());
+  EXPECT_EQ(questions_, std::vector<std::string>{"message_text_4"});
+  EXPECT_FALSE(fs::exists(current_));
+  EXPECT_EQ(Assignments(other_), (std::vector<std::int64_t>{kKeyA, Macro(1), Macro(0)}));
+}
+
 TEST_F(MacroDeleteTest, DecliningEitherQuestionChangesNothing) {
   const std::vector<std::vector<bool>> answer_sets = {{false}, {true, false}};
   for (const auto& answers : answer_sets) {
