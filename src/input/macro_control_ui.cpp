@@ -1,6 +1,7 @@
 #include "input/macro_control_ui.h"
 
 #include <QContextMenuEvent>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +12,9 @@
 #include <chrono>
 
 #include "platform/debug_sink.h"
+#include "store/json_access.h"
+#include "store/json_file.h"
+#include "store/profile_data.h"
 #include "ui/builder.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
@@ -70,7 +74,38 @@ QString action_style(const MacroEvent& e) {
   return e.down ? QStringLiteral("macro_label_down_style") : QStringLiteral("macro_label_up_style");
 }
 
+// The file dialogs' filter: "Macro Files(*.mac)" with the pattern "*.mac;".
+QString macro_file_filter() {
+  QString pattern = QString::fromLatin1(kMacroFilterPattern);
+  pattern.remove(QLatin1Char(';'));
+  QString name = QString::fromLatin1(kMacroFilterName);
+  return name.left(name.indexOf(QLatin1Char('('))) + QLatin1Char('(') + pattern + QLatin1Char(')');
+}
+
+std::filesystem::path dialog_file(QWidget* parent, bool save) {
+  const QString filter = macro_file_filter();
+  if (!save) {
+    return QFileDialog::getOpenFileName(parent, QString(), QString(), filter).toStdString();
+  }
+  QString chosen = QFileDialog::getSaveFileName(parent, QString(), QString(), filter);
+  if (!chosen.isEmpty() && !chosen.endsWith(QLatin1String(".mac"), Qt::CaseInsensitive))
+    chosen += QLatin1String(".mac");
+  return chosen.toStdString();
+}
+
 }  // namespace
+
+bool is_macro_file(const std::filesystem::path& path) {
+  const std::optional<std::string> bytes = store::read_file_bytes(path);
+  if (!bytes) return false;
+  const Json::Value document = store::parse_json(*bytes);
+  const Json::Value* events = store::array_member(document, "Events");
+  if (!events) return false;
+  for (const Json::Value& event : *events) {
+    if (!event.isObject()) return false;
+  }
+  return true;
+}
 
 CMacroControlUI::CMacroControlUI(QWidget* parent) : QWidget(parent), tick_(steady_tick) {}
 
@@ -93,19 +128,31 @@ void CMacroControlUI::Tell(const std::string& key) {
   }
 }
 
+bool CMacroControlUI::Ask(const char* key) {
+  return ask_ && ask_(QString::fromLatin1(key));
+}
+
+std::filesystem::path CMacroControlUI::ChooseFile(bool save) {
+  return choose_file_ ? choose_file_(save) : dialog_file(window(), save);
+}
+
 // ---------------------------------------------------------------- library
 
 void CMacroControlUI::SetFolder(const std::filesystem::path& folder) {
   store_ = std::make_unique<CMacroStore>(folder);
   store_->Load();
+  FillNames();
+  OpenMacro(store_->Count() > 0 ? 0 : -1);
+  SetRecordingLook(!recording_);
+}
+
+void CMacroControlUI::FillNames() {
   QWidget* names = Find("macro_name_list");
   ui::RemoveAllItems(names);
   for (int i = 0; i < store_->Count(); ++i) {
     ui::AddItem(names, QString::fromStdString(store_->NameAt(i)),
                 QString::fromStdString(store_->GuidAt(i)));
   }
-  OpenMacro(store_->Count() > 0 ? 0 : -1);
-  SetRecordingLook(!recording_);
 }
 
 void CMacroControlUI::OpenMacro(int row) {
@@ -155,6 +202,71 @@ bool CMacroControlUI::RenameMacro() {
       item->setText(QString::fromStdString(renamed.name));
   }
   return true;
+}
+
+std::optional<MacroDeleteOutcome> CMacroControlUI::DeleteMacro(
+    const std::filesystem::path& current_profile,
+    const std::vector<std::filesystem::path>& other_profiles) {
+  if (!store_ || store_->Selected() < 0) return std::nullopt;
+  if (!Ask(kAskDeleteMacro)) return std::nullopt;
+  // The current profile's keys, read without switching the device's profile.
+  CBasicProfiledata scratch;
+  std::vector<KeySlot> current_slots;
+  // Only an existing document is read: loading a missing one would write a replacement.
+  const bool have_current = !current_profile.empty() && std::filesystem::exists(current_profile);
+  if (have_current) {
+    scratch.LoadSecondary(current_profile);
+    current_slots = scratch.GetSecondaryKeyList();
+  }
+  if (macro_referenced(current_slots, store_->Selected()) && !Ask(kAskDeleteUsedMacro))
+    return std::nullopt;
+  MacroDeleteOutcome outcome =
+      delete_macro_with_renumbering(*store_, other_profiles, scratch, current_slots);
+  if (outcome.status != MacroOpStatus::kDone) {
+    Tell(kMsgMacroWriteFailed);
+    return std::nullopt;
+  }
+  if (have_current && outcome.current_changed) {
+    scratch.LoadSecondary(current_profile);
+    scratch.SetSecondaryKeyList(current_slots);
+    if (!scratch.SaveSecondaryTo(current_profile)) ++outcome.profiles_failed;
+  }
+  if (outcome.profiles_failed > 0) Tell(kMsgMacroWriteFailed);
+  FillNames();
+  OpenMacro(store_->Selected());
+  return outcome;
+}
+
+bool CMacroControlUI::ImportMacro() {
+  if (!store_) return false;
+  const std::filesystem::path path = ChooseFile(false);
+  if (path.empty()) return false;
+  if (!is_macro_file(path)) {
+    Tell(kMsgMacroNotMacro);
+    return false;
+  }
+  const MacroOpResult imported = store_->Import(path);
+  if (!imported.ok()) {
+    Tell(imported.message_key.empty() ? kMsgMacroWriteFailed : imported.message_key);
+    return false;
+  }
+  ui::AddItem(Find("macro_name_list"), QString::fromStdString(imported.name),
+              QString::fromStdString(store_->GuidAt(imported.index)));
+  OpenMacro(imported.index);
+  return true;
+}
+
+bool CMacroControlUI::ExportMacro() {
+  if (!store_ || store_->Count() == 0 || store_->Selected() < 0) return false;
+  const std::filesystem::path path = ChooseFile(true);
+  if (path.empty()) return false;
+  const MacroOpResult exported = store_->Export(path);
+  if (exported.status == MacroOpStatus::kUnreadable) {
+    Tell(kMsgMacroNothingToExport);
+  } else if (!exported.ok()) {
+    Tell(kMsgMacroWriteFailed);
+  }
+  return exported.ok();
 }
 
 bool CMacroControlUI::SaveMacro() {
@@ -326,6 +438,8 @@ void CMacroControlUI::ShowRows() {
   if (!list_connected_) {
     list_connected_ = true;
     connect(list, &QListWidget::currentRowChanged, this, &CMacroControlUI::SelectionChanged);
+    connect(list, &QListWidget::itemActivated, this,
+            [this, list](QListWidgetItem* item) { ActivateRow(list->itemWidget(item)); });
   }
   const QSignalBlocker block(list);
   list->clear();
@@ -358,10 +472,24 @@ bool CMacroControlUI::eventFilter(QObject* watched, QEvent* event) {
     if (window) window->SendNotify(w, QStringLiteral("menu"));
     return true;
   }
+  if (event->type() == QEvent::MouseButtonDblClick &&
+      w->objectName() == QLatin1String("macro_action")) {
+    ActivateRow(w);
+    return true;
+  }
   if (event->type() == QEvent::FocusOut && w->objectName() == QLatin1String("macro_delay")) {
     if (window) window->SendNotify(w, QString::fromLatin1(ui::kNotifyKillFocus));
   }
   return false;
+}
+
+// A double click on an action (or Enter on it): the row is selected and the window opens the
+// action's editor.
+void CMacroControlUI::ActivateRow(QWidget* row) {
+  if (!row || recording_) return;
+  if (QListWidget* list = ActionList()) list->setCurrentRow(row->property("row").toInt());
+  if (auto* window = qobject_cast<ui::WindowImplBase*>(this->window()))
+    window->SendNotify(row, QString::fromLatin1(ui::kNotifyItemActivate));
 }
 
 void RegisterMacroControl() {

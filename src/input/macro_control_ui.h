@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "input/device_hook.h"
 #include "input/macro_actions.h"
@@ -39,6 +41,11 @@ class CMacroControlUI : public QWidget, public ui::IControlUI {
   void SetTickSource(std::function<std::uint32_t()> tick) { tick_ = std::move(tick); }
   // Called after a macro was saved (the device downloads the macros its keys use).
   void SetSavedCallback(std::function<void()> saved) { saved_ = std::move(saved); }
+  // Asks a question (language key); true when the user agrees.
+  void SetQuestionBox(std::function<bool(const QString& key)> ask) { ask_ = std::move(ask); }
+  // Chooses a macro file to read (save false) or to write (save true); empty when cancelled.
+  using FileChooser = std::function<std::filesystem::path(bool save)>;
+  void SetFileChooser(FileChooser choose) { choose_file_ = std::move(choose); }
 
   // ---- library
   // The device's data folder: loads the macro list and opens the first macro.
@@ -52,6 +59,18 @@ class CMacroControlUI : public QWidget, public ui::IControlUI {
   bool RenameMacro();
   // Writes the action list into the selected macro's file; false when refused or failed.
   bool SaveMacro();
+  // Deletes the selected macro once the user agreed (asked a second time when a key of the
+  // current profile runs it). Keys that ran it get their default action back and keys of later
+  // macros follow them down one place, in the current profile's document and in the others.
+  // Empty when nothing was deleted.
+  std::optional<MacroDeleteOutcome> DeleteMacro(
+      const std::filesystem::path& current_profile,
+      const std::vector<std::filesystem::path>& other_profiles);
+  // Adds a macro from a file the user chooses; a file that is not a macro changes nothing and
+  // the user is told. The new macro is opened.
+  bool ImportMacro();
+  // Writes the selected macro's saved file to a file the user chooses.
+  bool ExportMacro();
 
   // ---- recording
   bool FixedDelayOption() const;
@@ -86,6 +105,10 @@ class CMacroControlUI : public QWidget, public ui::IControlUI {
   void ScrollToSelection();
   ScreenRect StopButtonRect() const;
   void Tell(const std::string& key);
+  bool Ask(const char* key);
+  void FillNames();
+  std::filesystem::path ChooseFile(bool save);
+  void ActivateRow(QWidget* row);
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   std::unique_ptr<CMacroStore> store_;
@@ -95,7 +118,20 @@ class CMacroControlUI : public QWidget, public ui::IControlUI {
   std::function<void(const QString&)> message_box_;
   std::function<std::uint32_t()> tick_;
   std::function<void()> saved_;
+  std::function<bool(const QString&)> ask_;
+  FileChooser choose_file_;
 };
+
+// Messages of the library buttons beyond the store's own keys.
+// The file chosen for an import is not a macro file: nothing was added.
+inline constexpr const char* kMsgMacroNotMacro = "message_text_macro_not_macro";
+// Export: the selected macro has never been saved, so there is no file to write.
+inline constexpr const char* kMsgMacroNothingToExport = "message_text_macro_nothing_to_export";
+// A macro or profile file could not be written: nothing changed.
+inline constexpr const char* kMsgMacroWriteFailed = "message_text_macro_write_failed";
+
+// True when `path` holds a macro file: a JSON object whose "Events" is an array of objects.
+bool is_macro_file(const std::filesystem::path& path);
 
 // Registers "CMacroControlUI" with the control factory.
 void RegisterMacroControl();

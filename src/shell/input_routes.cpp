@@ -14,7 +14,9 @@
 #include "shell/device_option.h"
 #include "shell/device_page_ui.h"
 #include "shell/main_wnd.h"
+#include "shell/pages/device_profile_ui.h"
 #include "shell/registered_messages.h"
+#include "ui/notify.h"
 #include "ui/tray_menu.h"
 
 namespace zova::shell {
@@ -71,6 +73,25 @@ std::string hook_message_name(std::uint32_t id) {
   if (name.empty() && id >= kMsgInputHookFirst && id - kMsgInputHookFirst < names.size())
     name = std::string(names[id - kMsgInputHookFirst]);
   return name;
+}
+
+// The device's profile documents: the active one and the others.
+struct ProfileDocuments {
+  std::filesystem::path current;
+  std::vector<std::filesystem::path> others;
+};
+
+ProfileDocuments profile_documents(CDevicePageUI* page) {
+  ProfileDocuments docs;
+  auto* area = page ? page->findChild<CDeviceProfileUI*>() : nullptr;
+  const CProfileList* list = area ? area->List() : nullptr;
+  if (!list) return docs;
+  docs.current = area->ActiveDocument();
+  for (int i = 0; i < list->Count(); ++i) {
+    std::filesystem::path doc = list->DocumentPath(list->IdentifierAt(i));
+    if (doc != docs.current) docs.others.push_back(std::move(doc));
+  }
+  return docs;
 }
 
 TimeMode time_mode_of(int mode, const input::CMacroControlUI& macro) {
@@ -144,6 +165,7 @@ void CMainWnd::init_macro_page(CDevicePageUI* page, const char* kind_name) {
   auto* macro = page->findChild<input::CMacroControlUI*>();
   if (!macro) return;
   macro->SetMessageBox([this](const QString& key) { routing_->ShowMessage(key); });
+  macro->SetQuestionBox([this](const QString& key) { return routing_->ShowMessage(key) == 1; });
   QPointer<CDevicePageUI> guarded(page);
   macro->SetSavedCallback([guarded] {
     // The device gets the macros its keys use, the edited one among them.
@@ -161,6 +183,11 @@ void CMainWnd::route_macro_event(const RouteEvent& ev) {
   if (ev.type == QLatin1String("menu") &&
       ev.name.compare(QLatin1String("macro_action"), Qt::CaseInsensitive) == 0) {
     ui::CMenuWnd::Show(this, QString::fromLatin1(kMacroActionMenu), QCursor::pos());
+    return;
+  }
+  if (ev.type == QLatin1String(ui::kNotifyItemActivate)) {  // an action: replace its key
+    macro->StartRecording(TimeMode::kNoDelay);
+    set_hook(input::kModeMacroSingle, true);
     return;
   }
   if (ev.type == QLatin1String("itemselect") && name == "macro_name_list") {
@@ -185,7 +212,14 @@ void CMainWnd::route_macro_event(const RouteEvent& ev) {
   } else if (name == "macro_btn_name_edit") {
     macro->RenameMacro();
   } else if (name == "macro_btn_name_add") {
-    if (routing_->ShowMessage(QString::fromLatin1(kAskAddMacro)) == 1) macro->AddMacro();
+    if (routing_->ShowMessage(QString::fromLatin1(kAskAddMacro)) == 1 && macro->AddMacro())
+      macro_names_changed();
+  } else if (name == "macro_btn_name_sub") {
+    delete_macro(*macro);
+  } else if (name == "macro_btn_import") {
+    if (macro->ImportMacro()) macro_names_changed();
+  } else if (name == "macro_btn_export") {
+    macro->ExportMacro();
   } else if (macro->InsertMenuAction(name) || macro->ListOperation(name)) {
     // done (and saved) by the page
   } else {
@@ -198,6 +232,27 @@ void CMainWnd::route_macro_event(const RouteEvent& ev) {
     for (int i = 0; i < 4; ++i) {
       if (name == kMoveButtons[i]) macro->InsertMove(i);
     }
+  }
+}
+
+void CMainWnd::macro_names_changed() {
+  if (selected_tab_ < 0 || selected_tab_ >= static_cast<int>(tabs_.size())) return;
+  CDevicePageUI* page = tabs_[static_cast<size_t>(selected_tab_)]->page();
+  if (CVornixUSBDevice* device = page ? page->device() : nullptr) device->load_name_lists();
+}
+
+void CMainWnd::delete_macro(input::CMacroControlUI& macro) {
+  if (selected_tab_ < 0 || selected_tab_ >= static_cast<int>(tabs_.size())) return;
+  CDevicePageUI* page = tabs_[static_cast<size_t>(selected_tab_)]->page();
+  const ProfileDocuments docs = profile_documents(page);
+  const std::optional<MacroDeleteOutcome> outcome = macro.DeleteMacro(docs.current, docs.others);
+  if (!outcome) return;
+  macro_names_changed();
+  CVornixUSBDevice* device = page ? page->device() : nullptr;
+  if (device && outcome->current_changed) {
+    // The current profile's keys were rewritten in its document: the device takes them again.
+    device->load_current_profile();
+    device->apply_profile_to_page();
   }
 }
 

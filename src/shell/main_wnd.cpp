@@ -118,6 +118,8 @@ CMainWnd::CMainWnd() : routing_(std::make_unique<ShellRouting>(*this)) {
   });
   routing_->SetOwner(RouteOwner::kMacroEditor, kAnyPage,
                      [this](const RouteEvent& ev) { route_macro_event(ev); });
+  routing_->SetOwner(RouteOwner::kMacroActionEditor, kAnyPage,
+                     [this](const RouteEvent& ev) { route_macro_event(ev); });
   routing_->SetOwner(RouteOwner::kInputHook, kAnyPage,
                      [this](const RouteEvent& ev) { route_hook_message(ev); });
 }

@@ -184,6 +184,10 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost, public input::Ho
   void init_macro_page(CDevicePageUI* page, const char* kind_name);
   input::CMacroControlUI* selected_macro_page() const;
   void route_macro_event(const RouteEvent& ev);
+  // The macro library changed names: the device reloads its macro name list.
+  void macro_names_changed();
+  // Deletes the selected macro of the selected page; the device follows a renumbered key map.
+  void delete_macro(input::CMacroControlUI& macro);
   void route_hook_message(const RouteEvent& ev);
   void start_discovery();
   // False when the row's command interface could not be opened (the row was given back).

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "input/macro_control_ui.h"
@@ -88,6 +89,16 @@ class MacroControlTest : public ::testing::Test {
     ui_->SetMessageBox([this](const QString& key) { messages_.push_back(key.toStdString()); });
     ui_->SetTickSource([this] { return tick_; });
     ui_->SetSavedCallback([this] { ++saved_; });
+    ui_->SetQuestionBox([this](const QString& key) {
+      questions_.push_back(key.toStdString());
+      const bool yes = !answers_.empty() && answers_.front();
+      if (!answers_.empty()) answers_.erase(answers_.begin());
+      return yes;
+    });
+    ui_->SetFileChooser([this](bool save) {
+      chooser_saves_.push_back(save);
+      return chosen_;
+    });
     ui_->SetFolder(folder_);
     wnd_->ShowWindow();
   }
@@ -104,6 +115,9 @@ class MacroControlTest : public ::testing::Test {
     return ui::WindowImplBase::FindSubControlByName(ui_, QString::fromLatin1(name));
   }
   Json::Value SavedEvents() const { return ReadJson(MacroFile())["Events"]; }
+  QListWidget* Names() const {
+    return ui::WindowImplBase::FindSubControlByName<QListWidget>(ui_, "macro_name_list");
+  }
 
   QTemporaryDir dir_;
   fs::path folder_;
@@ -112,7 +126,24 @@ class MacroControlTest : public ::testing::Test {
   std::vector<std::string> messages_;
   std::uint32_t tick_ = 5000;
   int saved_ = 0;
+  std::vector<std::string> questions_;
+  std::vector<bool> answers_;  // the user's answers, in order; "no" when none is left
+  fs::path chosen_;            // what the file dialog returns
+  std::vector<bool> chooser_saves_;
 };
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+int FileCount(const fs::path& folder) {
+  int n = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder)) ++n;
+  return n;
+}
 
 TEST_F(MacroControlTest, OpeningShowsOneRowPerEvent) {
   ASSERT_EQ(Actions()->count(), 3);
@@ -242,6 +273,245 @@ TEST_F(MacroControlTest, RightClickOnAnActionAsksTheWindowForTheMenu) {
   EXPECT_EQ(ui_->actions().selected(), 1);
   ASSERT_FALSE(wnd_->notes.empty());
   EXPECT_EQ(wnd_->notes.back(), (std::pair<std::string, std::string>{"menu", "macro_action"}));
+}
+
+TEST_F(MacroControlTest, DoubleClickOnAnActionAsksTheWindowForItsEditor) {
+  QWidget* row = Row(2);
+  QTest::mouseDClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+  EXPECT_EQ(ui_->actions().selected(), 2);
+  ASSERT_FALSE(wnd_->notes.empty());
+  EXPECT_EQ(wnd_->notes.back(),
+            (std::pair<std::string, std::string>{"itemactivate", "macro_action"}));
+  // While a recording runs the rows are not edited.
+  wnd_->notes.clear();
+  ui_->StartRecording(TimeMode::kNoDelay);
+  QTest::mouseDClick(Row(1), Qt::LeftButton, Qt::NoModifier, QPoint(3, 3));
+  for (const auto& note : wnd_->notes) EXPECT_NE(note.first, "itemactivate");
+}
+
+// ---------------------------------------------------------------- import and export
+
+// A macro file outside the library, as a user would pick it.
+class MacroFileTest : public MacroControlTest {
+ protected:
+  void SetUp() override {
+    MacroControlTest::SetUp();
+    ASSERT_TRUE(outside_.isValid());
+  }
+  fs::path Outside(const char* name) const {
+    return fs::path(outside_.path().toStdString()) / name;
+  }
+  QTemporaryDir outside_;
+};
+
+TEST_F(MacroFileTest, ImportOfAMacroFileAddsItUnderAFreeNameAndOpensIt) {
+  chosen_ = Outside("walk.mac");
+  WriteText(chosen_, R"({"Events":[{"Type":1,"Button":2,"Action":"down","Delay":"15"},
+      {"Type":1,"Button":2,"Action":"up","Delay":"0"}],"Version":64})");
+  ASSERT_TRUE(ui_->ImportMacro());
+  EXPECT_EQ(chooser_saves_, std::vector<bool>{false});
+  EXPECT_TRUE(messages_.empty());
+  // "walk" is taken by the library's macro: the import is "walk_1", the selected last row.
+  ASSERT_EQ(Names()->count(), 2);
+  EXPECT_EQ(Names()->item(1)->text(), QStringLiteral("walk_1"));
+  EXPECT_EQ(Names()->currentRow(), 1);
+  const Json::Value info = ReadJson(folder_ / "macro.config")["MacroInfo"];
+  ASSERT_EQ(info.size(), 2u);
+  EXPECT_EQ(info[1]["MacroName"].asString(), "walk_1");
+  // The file's bytes are the new macro's event file, and its actions are shown.
+  EXPECT_EQ(ReadBytes(folder_ / (info[1]["Guid"].asString() + ".mac")), ReadBytes(chosen_));
+  ASSERT_EQ(Actions()->count(), 2);
+  EXPECT_EQ(DelayText(0), QStringLiteral("15"));
+  auto* name = qobject_cast<QLineEdit*>(Control("macro_edit_macroname"));
+  EXPECT_EQ(name->text(), QStringLiteral("walk_1"));
+}
+
+TEST_F(MacroFileTest, ImportOfAFileThatIsNotAMacroChangesNothing) {
+  const struct {
+    const char* what;
+    const char* text;
+  } cases[] = {
+      {"not JSON", "hello"},
+      {"a JSON array", R"([{"Type":1}])"},
+      {"an object without events", R"({"Guid":"x","Version":64})"},
+      {"events that are not a list", R"({"Events":"down"})"},
+      {"events that are not objects", R"({"Events":[{"Type":1,"Button":1},7]})"},
+  };
+  const std::string index_before = ReadBytes(folder_ / "macro.config");
+  const int files_before = FileCount(folder_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages_.clear();
+    chosen_ = Outside("bad.mac");
+    WriteText(chosen_, c.text);
+    EXPECT_FALSE(ui_->ImportMacro());
+    EXPECT_EQ(messages_, std::vector<std::string>{kMsgMacroNotMacro});
+    EXPECT_EQ(ReadBytes(folder_ / "macro.config"), index_before);
+    EXPECT_EQ(FileCount(folder_), files_before);
+    EXPECT_EQ(Names()->count(), 1);
+  }
+  // A missing file is not a macro either; a cancelled dialog says nothing.
+  messages_.clear();
+  chosen_ = Outside("gone.mac");
+  EXPECT_FALSE(ui_->ImportMacro());
+  EXPECT_EQ(messages_, std::vector<std::string>{kMsgMacroNotMacro});
+  messages_.clear();
+  chosen_.clear();
+  EXPECT_FALSE(ui_->ImportMacro());
+  EXPECT_TRUE(messages_.empty());
+  EXPECT_EQ(ReadBytes(folder_ / "macro.config"), index_before);
+}
+
+TEST_F(MacroFileTest, ExportWritesTheSavedFileThatImportReadsBack) {
+  chosen_ = Outside("out.mac");
+  ASSERT_TRUE(ui_->ExportMacro());
+  EXPECT_EQ(chooser_saves_, std::vector<bool>{true});
+  EXPECT_EQ(ReadBytes(chosen_), ReadBytes(MacroFile()));
+  // Unsaved edits stay out of the exported file.
+  ui_->actions().DeleteAll();
+  ASSERT_TRUE(ui_->ExportMacro());
+  EXPECT_EQ(ReadBytes(chosen_), ReadBytes(MacroFile()));
+
+  ASSERT_TRUE(ui_->ImportMacro());
+  ASSERT_EQ(Names()->count(), 2);
+  EXPECT_EQ(Names()->item(1)->text(), QStringLiteral("out"));
+  CMacroStore* store = ui_->store();
+  EXPECT_EQ(store->ReadEvents(1), store->ReadEvents(0));
+  EXPECT_EQ(store->ReadEvents(1).size(), 3u);
+}
+
+TEST_F(MacroFileTest, ExportOfANeverSavedMacroWritesNothing) {
+  ASSERT_TRUE(ui_->AddMacro());
+  messages_.clear();
+  chosen_ = Outside("empty.mac");
+  EXPECT_FALSE(ui_->ExportMacro());
+  EXPECT_EQ(messages_, std::vector<std::string>{kMsgMacroNothingToExport});
+  EXPECT_FALSE(fs::exists(chosen_));
+}
+
+// ---------------------------------------------------------------- delete
+
+// Key map assignments: category << 16 | parameter 1 << 8 | parameter 2. Category 0x70 runs the
+// macro whose index is parameter 1; 0x200004 is the key A.
+constexpr std::int64_t Macro(int index) {
+  return 0x700000 | static_cast<std::int64_t>(index) << 8;
+}
+constexpr std::int64_t kKeyA = 0x200004;
+constexpr std::int64_t kKeyB = 0x200005;
+
+// A library of three macros m0, m1, m2 and two profiles whose keys run them.
+class MacroDeleteTest : public MacroControlTest {
+ protected:
+  void SetUp() override {
+    MacroControlTest::SetUp();
+    Json::Value info(Json::arrayValue);
+    for (int i = 0; i < 3; ++i) {
+      Json::Value entry;
+      entry["MacroName"] = "m" + std::to_string(i);
+      entry["Guid"] = "2026_01_02_03_04_05_00" + std::to_string(i);
+      info.append(entry);
+      WriteText(folder_ / (entry["Guid"].asString() + ".mac"), R"({"Events":[],"Version":64})");
+    }
+    Json::Value index;
+    index["MacroInfo"] = info;
+    WriteText(folder_ / "macro.config", Json::StyledWriter().write(index));
+    ui_->SetFolder(folder_);
+    current_ = folder_ / "current.json";
+    other_ = folder_ / "other.json";
+    // Current profile: keys run macros 2 and 1; the other profile: 1, 2 and 0.
+    WriteProfile(current_, {Macro(2), Macro(1), kKeyB});
+    WriteProfile(other_, {Macro(1), Macro(2), Macro(0)});
+  }
+  void WriteProfile(const fs::path& path, const std::vector<std::int64_t>& assignments) {
+    Json::Value keys(Json::arrayValue);
+    for (std::int64_t a : assignments) {
+      Json::Value key;
+      key["Assignment"] = static_cast<Json::Int64>(a);
+      key["DefaultAssignment"] = static_cast<Json::Int64>(kKeyA);
+      keys.append(key);
+    }
+    Json::Value document;
+    document["Device"][0]["KeyList"] = keys;
+    WriteText(path, Json::StyledWriter().write(document));
+  }
+  static std::vector<std::int64_t> Assignments(const fs::path& path) {
+    std::vector<std::int64_t> out;
+    const Json::Value document = ReadJson(path);
+    for (const Json::Value& key : document["Device"][0]["KeyList"])
+      out.push_back(key["Assignment"].asInt64());
+    return out;
+  }
+  std::optional<MacroDeleteOutcome> Delete(int row) {
+    ui_->OpenMacro(row);
+    return ui_->DeleteMacro(current_, {other_});
+  }
+  std::vector<std::string> IndexNames() const {
+    std::vector<std::string> names;
+    const Json::Value index = ReadJson(folder_ / "macro.config");
+    for (const Json::Value& e : index["MacroInfo"]) names.push_back(e["MacroName"].asString());
+    return names;
+  }
+
+  fs::path current_;
+  fs::path other_;
+};
+
+TEST_F(MacroDeleteTest, DeletingAMacroInUseRenumbersEveryProfile) {
+  answers_ = {true, true};
+  const auto outcome = Delete(1);
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(questions_, (std::vector<std::string>{"message_text_4", "message_text_2"}));
+  EXPECT_TRUE(outcome->current_changed);
+  EXPECT_EQ(IndexNames(), (std::vector<std::string>{"m0", "m2"}));
+  EXPECT_FALSE(fs::exists(folder_ / "2026_01_02_03_04_05_001.mac"));
+  EXPECT_TRUE(fs::exists(folder_ / "2026_01_02_03_04_05_002.mac"));
+  // Macro 2 is now macro 1; keys that ran macro 1 do their default again.
+  EXPECT_EQ(Assignments(current_), (std::vector<std::int64_t>{Macro(1), kKeyA, kKeyB}));
+  EXPECT_EQ(Assignments(other_), (std::vector<std::int64_t>{kKeyA, Macro(1), Macro(0)}));
+  // The page shows the library as it is now, the first macro open.
+  ASSERT_EQ(Names()->count(), 2);
+  EXPECT_EQ(Names()->item(1)->text(), QStringLiteral("m2"));
+  EXPECT_EQ(Names()->currentRow(), 0);
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(MacroDeleteTest, AMacroTheCurrentProfileDoesNotUseIsDeletedAfterOneQuestion) {
+  WriteProfile(current_, {kKeyB, Macro(2)});
+  answers_ = {true};
+  const auto outcome = Delete(0);
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(questions_, std::vector<std::string>{"message_text_4"});
+  EXPECT_EQ(IndexNames(), (std::vector<std::string>{"m1", "m2"}));
+  EXPECT_EQ(Assignments(current_), (std::vector<std::int64_t>{kKeyB, Macro(1)}));
+  EXPECT_EQ(Assignments(other_), (std::vector<std::int64_t>{Macro(0), Macro(1), kKeyA}));
+}
+
+TEST_F(MacroDeleteTest, AMissingCurrentProfileIsNotCreated) {
+  fs::remove(current_);
+  answers_ = {true};
+  ASSERT_TRUE(Delete(1).has_value());
+  EXPECT_EQ(questions_, std::vector<std::string>{"message_text_4"});
+  EXPECT_FALSE(fs::exists(current_));
+  EXPECT_EQ(Assignments(other_), (std::vector<std::int64_t>{kKeyA, Macro(1), Macro(0)}));
+}
+
+TEST_F(MacroDeleteTest, DecliningEitherQuestionChangesNothing) {
+  const std::vector<std::vector<bool>> answer_sets = {{false}, {true, false}};
+  for (const auto& answers : answer_sets) {
+    SCOPED_TRACE(answers.size());
+    const std::string index = ReadBytes(folder_ / "macro.config");
+    const std::string current = ReadBytes(current_);
+    const std::string other = ReadBytes(other_);
+    answers_ = answers;
+    questions_.clear();
+    EXPECT_FALSE(Delete(1).has_value());
+    EXPECT_EQ(questions_.size(), answers.size());
+    EXPECT_EQ(ReadBytes(folder_ / "macro.config"), index);
+    EXPECT_EQ(ReadBytes(current_), current);
+    EXPECT_EQ(ReadBytes(other_), other);
+    EXPECT_TRUE(fs::exists(folder_ / "2026_01_02_03_04_05_001.mac"));
+    EXPECT_EQ(Names()->count(), 3);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QListWidget>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QPushButton>
@@ -753,6 +754,46 @@ TEST_F(MainWndTest, RecordingHoldsThePageUntilItsTabIsLost) {
   EXPECT_FALSE(macro->recording());
   EXPECT_TRUE(selector->isEnabled());
   EXPECT_EQ(boxes.size(), 1u);  // told once
+}
+
+TEST_F(MainWndTest, MacroLibraryButtonsAndActionRowsAreRouted) {
+  demo_->apply("+keyboard");
+  Start();
+  ASSERT_TRUE(wait_until([&] { return Shown(kKeyboard); }, 2000));
+  std::vector<QString> boxes;
+  window_->routing().SetMessageBox([&](const QString& key) {
+    boxes.push_back(key);
+    return 1;
+  });
+  ASSERT_TRUE(window_->select_kind(kKeyboard));
+  CDevicePageUI* page = window_->tabs()[static_cast<size_t>(window_->selected_tab())]->page();
+  auto* macro = page->findChild<input::CMacroControlUI*>();
+  ASSERT_NE(macro, nullptr);
+  const int before = macro->store()->Count();
+  ASSERT_TRUE(macro->AddMacro());
+  ASSERT_TRUE(macro->InsertMenuAction("left_click"));
+  auto notify = [&](const char* type, QWidget* sender) {
+    ui::TNotifyUI n;
+    n.sType = QString::fromLatin1(type);
+    n.pSender = sender;
+    window_->Notify(n);
+  };
+  // Activating an action row starts replacing its key through the hook.
+  auto* actions =
+      CMainWnd::FindSubControlByName<QListWidget>(page, QStringLiteral("macro_action_list"));
+  ASSERT_NE(actions, nullptr);
+  ASSERT_EQ(actions->count(), 2);
+  notify("itemactivate", actions->itemWidget(actions->item(1)));
+  EXPECT_TRUE(macro->recording());
+  EXPECT_TRUE(window_->hook_on());
+  notify("click", CMainWnd::FindSubControlByName(page, QStringLiteral("macro_btn_stopredio")));
+  EXPECT_FALSE(window_->hook_on());
+  // The delete button asks, then the macro is gone from the library.
+  boxes.clear();
+  notify("click", CMainWnd::FindSubControlByName(page, QStringLiteral("macro_btn_name_sub")));
+  EXPECT_EQ(macro->store()->Count(), before);
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.front(), QStringLiteral("message_text_4"));
 }
 
 TEST_F(MainWndTest, SendGameStartReachesTheRouting) {
