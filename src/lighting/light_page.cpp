@@ -114,6 +114,14 @@ bool CLightPage::HandleNotify(const QString& type, const QString& name) {
   } else if (type == QLatin1String("click") &&
              (is(name, "custom_bright_color_btn") || is(name, "custom_off_color_btn"))) {
     if (keyboard) lighting_.FillCustomColours(is(name, "custom_bright_color_btn"));
+  } else if (type == QLatin1String("click") && is(name, "deng_colordp_btn")) {
+    if (!picker_) return true;
+    const LightEffectRecord r = lighting_.GetLightInfo();
+    const ColourChoice choice = picker_(colour_word(r[lr::kRed], r[lr::kGreen], r[lr::kBlue]));
+    if (choice.result == 1) {
+      e.SetPaletteColour(choice.colour);
+      OnColourWord(choice.colour, false);
+    }
   } else if (type == QLatin1String("click") && is(name, "deng_same_mode")) {
     if (group_) group_->SameMode(*this);
   } else {

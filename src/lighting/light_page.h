@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "lighting/colour_select_wnd.h"
 #include "lighting/device_lighting.h"
 #include "lighting/light_control_ui.h"
 
@@ -27,6 +28,9 @@ class CLightPage {
   CLightControlUI* editor() const { return editor_.data(); }
   CDeviceLighting& lighting() const { return lighting_; }
   void set_group(LightingGroup* group) { group_ = group; }
+  // Opens the colour picker with the editor's colour; a choice (result 1) becomes the colour.
+  using ColourPicker = std::function<ColourChoice(std::uint32_t colour)>;
+  void set_colour_picker(ColourPicker picker) { picker_ = std::move(picker); }
 
   // Fills the editor's mode list and shows the device's record (page built, profile loaded).
   void ShowDevice();
@@ -49,6 +53,7 @@ class CLightPage {
   QPointer<CLightControlUI> editor_;
   CDeviceLighting& lighting_;
   LightingGroup* group_ = nullptr;
+  ColourPicker picker_;
 };
 
 // The light pages of every open device, for synchronised lighting.

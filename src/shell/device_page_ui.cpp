@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "models/device_registry.h"
+#include "platform/paths.h"
 #include "shell/device_option.h"
 #include "shell/device_power.h"
 #include "shell/dialogs/msg_wnd.h"
@@ -94,6 +95,11 @@ void CDevicePageUI::init_lighting(const std::filesystem::path& default_data_fold
   lighting_->LoadModes(default_data_folder);
   if (!active_document_.empty()) lighting_->LoadProfile(active_document_, default_document_);
   light_page_ = std::make_unique<lighting::CLightPage>(editor, *lighting_);
+  // The colour button beside R, G and B opens the colour picker over this window.
+  light_page_->set_colour_picker([this, default_data_folder](std::uint32_t colour) {
+    return lighting::pick_colour(qobject_cast<ui::WindowImplBase*>(window()), colour,
+                                 product_data_dir(), default_data_folder);
+  });
   // The pad and headset pages offer synchronised lighting from their own editor too.
   if (kind_ == kDeviceMousePad || kind_ == kDeviceHeadset) editor->SetSameModePermission(true);
   light_page_->ShowDevice();

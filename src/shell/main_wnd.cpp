@@ -364,8 +364,8 @@ void CMainWnd::deliver_local_message(const LocalMessage& message) {
                            static_cast<qsizetype>(message.data.size())));
     return;
   }
-  // Only the names other programs may send us (game messages among them); anything else (and the input-hook messages,
-  // which the endpoint already refuses) is dropped before it takes a number.
+  // Only the names other programs may send us (game messages among them); anything else (and the
+  // input-hook messages, which the endpoint already refuses) is dropped before it takes a number.
   if (!is_accepted_program_message(message.name)) return;
   const uint32_t id = RegisterWindowMessage(message.name);
   PostMessage(id, static_cast<std::uintptr_t>(message.wparam),

@@ -24,8 +24,8 @@
 
 #include "device/catalogue.h"
 #include "device/command_channel.h"
-#include "lighting/light_page.h"
 #include "input/device_hook.h"
+#include "lighting/light_page.h"
 #include "lighting/sync_light_thread.h"
 #include "platform/local_message.h"
 #include "platform/thread_gate.h"

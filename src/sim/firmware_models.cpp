@@ -4,23 +4,12 @@
 #include <array>
 #include <vector>
 
+#include "lighting/light_tables.h"
 #include "sim/firmware.h"
 
 namespace zova::sim {
 
 namespace {
-
-// Key index at each cell of the keyboard's 23 × 6 key matrix, column by column (170: no key).
-constexpr int kMatrix[23][6] = {
-    {170, 120, 121, 122, 123, 124}, {170, 21, 42, 63, 84, 105},   {0, 22, 43, 64, 102, 106},
-    {1, 23, 44, 65, 85, 20},        {2, 24, 45, 66, 86, 107},     {3, 25, 46, 67, 87, 126},
-    {4, 26, 47, 68, 88, 127},       {18, 27, 48, 69, 89, 108},    {5, 28, 49, 70, 90, 128},
-    {6, 29, 50, 71, 91, 129},       {7, 30, 51, 72, 92, 109},     {8, 31, 52, 73, 93, 125},
-    {9, 32, 53, 74, 94, 110},       {10, 33, 54, 62, 100, 111},   {11, 34, 55, 75, 19, 130},
-    {12, 101, 103, 79, 95, 112},    {13, 35, 56, 82, 80, 113},    {14, 36, 57, 83, 96, 114},
-    {15, 37, 58, 17, 81, 115},      {170, 38, 59, 76, 97, 116},   {170, 39, 60, 77, 98, 104},
-    {170, 40, 61, 78, 99, 117},     {170, 41, 16, 119, 118, 131},
-};
 
 // Key indices that are gaps in the matrix (no switch under them).
 bool is_gap(int key) {
@@ -96,10 +85,10 @@ std::array<uint8_t, 3> keyboard_key_action(int k) {
 const std::vector<int>& keyboard_position_keys() {
   static const std::vector<int> keys = [] {
     std::vector<int> out;
-    for (int row = 0; row < 6; ++row) {
-      for (int column = 0; column < 23; ++column) {
-        const int key = kMatrix[column][row];
-        if (key < 126 && !is_gap(key)) out.push_back(key);
+    for (int row = 0; row < lighting::kMatrixRows; ++row) {
+      for (int column = 0; column < lighting::kMatrixColumns; ++column) {
+        const int key = lighting::matrix_key(column, row);
+        if (key < lighting::kMatrixKeyLimit && !is_gap(key)) out.push_back(key);
       }
     }
     return out;
@@ -125,11 +114,11 @@ FirmwareImage keyboard_image() {
   std::vector<size_t> row_length;
   {
     size_t position = 0;
-    for (int row = 0; row < 6; ++row) {
+    for (int row = 0; row < lighting::kMatrixRows; ++row) {
       size_t count = 0;
-      for (int column = 0; column < 23; ++column) {
-        const int key = kMatrix[column][row];
-        if (key < 126 && !is_gap(key)) ++count;
+      for (int column = 0; column < lighting::kMatrixColumns; ++column) {
+        const int key = lighting::matrix_key(column, row);
+        if (key < lighting::kMatrixKeyLimit && !is_gap(key)) ++count;
       }
       row_start.push_back(position);
       row_length.push_back(count);

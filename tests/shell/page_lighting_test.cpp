@@ -9,10 +9,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
+#include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "device/catalogue.h"
+#include "lighting/colour_select_wnd.h"
 #include "lighting/light_control_ui.h"
 #include "shell/device_option.h"
 #include "shell/device_page_ui.h"
@@ -109,6 +113,46 @@ TEST_F(PageLightingTest, ColourEditsAreClampedShownAndSaved) {
   EXPECT_EQ(Record(kDeviceMouse)[lr::kMultiColour], 0);
   EXPECT_FALSE(Control<QAbstractButton>(kDeviceMouse, "deng_7color_check")->isChecked());
   EXPECT_EQ(Record(kDeviceMouse)[lr::kRed], 255);  // the other channels stay
+}
+
+// The colour button beside R, G and B opens the colour picker with the device's colour; OK takes
+// the picked colour, the close button keeps the old one.
+TEST_F(PageLightingTest, ColourButtonOpensThePickerAndTakesItsChoice) {
+  const struct {
+    const char* button;
+    std::uint32_t picked;
+    std::uint8_t red, green, blue;
+  } cases[] = {{"okbtn", 0xFF123456u, 0x12, 0x34, 0x56},
+               {"closebtn", 0xFF00FF00u, 0x12, 0x34, 0x56}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    std::uint32_t opened_with = 0;
+    bool answered = false;
+    std::function<void()> answer = [&] {
+      lighting::CColorSelectWnd* picker = lighting::CColorSelectWnd::Current();
+      if (!picker) {
+        QTimer::singleShot(20, answer);
+        return;
+      }
+      opened_with = picker->Colour();
+      picker->SetColour(c.picked);
+      QTest::mouseClick(picker->FindControl<QPushButton>(QString::fromLatin1(c.button)),
+                        Qt::LeftButton);
+      answered = true;
+    };
+    QTimer::singleShot(20, answer);
+    Notify(kDeviceMouse, "deng_colordp_btn", "click");  // returns when the picker closed
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(lighting::CColorSelectWnd::Current(), nullptr);
+    if (std::string_view(c.button) == "closebtn") {
+      EXPECT_EQ(opened_with, 0xFF123456u);  // the colour the first case picked
+    }
+    EXPECT_EQ(Record(kDeviceMouse)[lr::kRed], c.red);
+    EXPECT_EQ(Record(kDeviceMouse)[lr::kGreen], c.green);
+    EXPECT_EQ(Record(kDeviceMouse)[lr::kBlue], c.blue);
+    EXPECT_EQ(SavedLightInfo(kDeviceMouse)["Blue"].asInt(), c.blue);
+    EXPECT_EQ(Control<QLineEdit>(kDeviceMouse, "deng_edit_R")->text(), QString::number(c.red));
+  }
 }
 
 TEST_F(PageLightingTest, PaletteColourAfterMultiColourTurnsItOff) {

@@ -95,6 +95,8 @@ constexpr Expected kNames[] = {
     {"click", "custom_bright_color_btn", false, O::kLighting},
     {"click", "custom_off_color_btn", false, O::kLighting},
     {"click", "deng_same_mode", false, O::kLighting},
+    // The colour button beside R, G and B opens the colour picker.
+    {"click", "deng_colordp_btn", false, O::kLighting},
     {"click", "hs_EQ_btn_save", false, O::kHeadset},
     {"click", "hs_EQ_btn_delete", false, O::kHeadset},
     {"click", "macro_inset_moveleftkey_btn", false, O::kMacroEditor},

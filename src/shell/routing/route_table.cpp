@@ -77,6 +77,7 @@ constexpr RouteRow kNotificationRoutes[] = {
     {kClick, "custom_bright_color_btn", R::kNoCase, O::kLighting},
     {kClick, "custom_off_color_btn", R::kNoCase, O::kLighting},
     {kClick, "deng_same_mode", R::kNoCase, O::kLighting},
+    {kClick, "deng_colordp_btn", R::kNoCase, O::kLighting},
     {kClick, "hs_EQ_btn_save", R::kNoCase, O::kHeadset},
     {kClick, "hs_EQ_btn_delete", R::kNoCase, O::kHeadset},
     {kClick, "macro_inset_moveleftkey_btn", R::kCase, O::kMacroEditor},
