@@ -6,6 +6,7 @@
 
 #include "lighting/editor_rules.h"
 #include "platform/debug_sink.h"
+#include "ui/caption_buttons.h"
 #include "ui/color_palette.h"
 #include "ui/controls.h"
 #include "ui/texts.h"
@@ -19,10 +20,6 @@ constexpr const char* kPreset = "color_option_";
 constexpr const char* kCollected = "collect_color_option_";
 constexpr const char* kSevenColourImage = "common/base1.png";
 constexpr std::uint32_t kEmptySwatch = 0xFFFFFFFFu;
-
-bool Is(const QWidget* w, const char* name) {
-  return w && w->objectName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
 
 int IndexOf(const QWidget* w, const char* prefix) {
   if (!w) return -1;
@@ -196,31 +193,28 @@ void CColorSelectWnd::Notify(ui::TNotifyUI& msg) {
         ShowComponents(colour);
       }
     }
-  } else if (type == QLatin1String(ui::kNotifyColorChanged) && Is(s, "Pallet")) {
+  } else if (type == QLatin1String(ui::kNotifyColorChanged) && ui::IsNamed(s, "Pallet")) {
     current_ = WordOf(static_cast<ui::CColorPaletteUI*>(s)->GetSelectColor());
     ApplyCurrentColour();
     ShowComponents(current_);
   } else if (type == QLatin1String(ui::kNotifyKillFocus) &&
-             (Is(s, "color_edit_r") || Is(s, "color_edit_g") || Is(s, "color_edit_b"))) {
+             (ui::IsNamed(s, "color_edit_r") || ui::IsNamed(s, "color_edit_g") ||
+              ui::IsNamed(s, "color_edit_b"))) {
     OnEditsDone();
-  } else if (type == QLatin1String(ui::kNotifyClick) && Is(s, "7color")) {
+  } else if (type == QLatin1String(ui::kNotifyClick) && ui::IsNamed(s, "7color")) {
     SetSevenColour(ui::IsSelected(s));
   } else if (type == QLatin1String(ui::kNotifyClick)) {
-    if (Is(s, "okbtn")) {
+    if (ui::IsNamed(s, "okbtn")) {
       if (FindControl(QStringLiteral("Pallet"))) {
         current_ = BackgroundOf(FindControl(QStringLiteral("color_show_btn")));
         Finish(1);
       } else {
         Finish(2);
       }
-    } else if (Is(s, "closebtn") || Is(s, "laterbtn")) {
+    } else if (ui::IsNamed(s, "closebtn") || ui::IsNamed(s, "laterbtn")) {
       Finish(0);
-    } else if (Is(s, "minbtn")) {
-      showMinimized();
-    } else if (Is(s, "maxbtn")) {
-      showMaximized();
-    } else if (Is(s, "restorebtn")) {
-      showNormal();
+    } else {
+      ui::HandleSizeButton(this, s);
     }
   }
 }

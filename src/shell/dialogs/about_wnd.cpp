@@ -5,6 +5,7 @@
 
 #include "platform/settings_store.h"
 #include "shell/messages/window_messages.h"
+#include "ui/caption_buttons.h"
 #include "ui/resources.h"
 #include "ui/texts.h"
 #include "ui/tray_menu.h"
@@ -22,10 +23,6 @@ bool open_with_desktop(const QUrl& url) {
 std::function<bool(const QUrl&)>& url_opener() {
   static std::function<bool(const QUrl&)> opener = open_with_desktop;
   return opener;
-}
-
-bool Is(const QWidget* w, const char* name) {
-  return w && w->objectName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
 
 }  // namespace
@@ -85,21 +82,21 @@ void CAboutWnd::Notify(ui::TNotifyUI& msg) {
   QWidget* s = msg.pSender;
   QWidget* max = FindControl(QStringLiteral("maxbtn"));
   QWidget* restore = FindControl(QStringLiteral("restorebtn"));
-  if (Is(s, "closebtn")) {
+  if (ui::IsNamed(s, "closebtn")) {
     Close(0);
-  } else if (Is(s, "minbtn")) {
+  } else if (ui::IsNamed(s, "minbtn")) {
     showMinimized();
-  } else if (Is(s, "maxbtn")) {
+  } else if (ui::IsNamed(s, "maxbtn")) {
     showMaximized();
     if (max) max->setVisible(false);
     if (restore) restore->setVisible(true);
-  } else if (Is(s, "restorebtn")) {
+  } else if (ui::IsNamed(s, "restorebtn")) {
     showNormal();
     if (max) max->setVisible(true);
     if (restore) restore->setVisible(false);
-  } else if (Is(s, "menubtn")) {
+  } else if (ui::IsNamed(s, "menubtn")) {
     ui::CMenuWnd::ShowBelow(menu_owner_ ? menu_owner_.data() : this, QStringLiteral("menu.xml"), s);
-  } else if (Is(s, "homepage_btn")) {
+  } else if (ui::IsNamed(s, "homepage_btn")) {
     const QUrl home = configured_home_page();
     if (home.isValid()) url_opener()(home);
   }

@@ -6,16 +6,13 @@
 
 #include "platform/debug_sink.h"
 #include "platform/display_dpi.h"
+#include "ui/caption_buttons.h"
 #include "ui/texts.h"
 
 namespace zova::shell {
 namespace {
 
 std::vector<CMsgWnd*> g_open;  // innermost last
-
-bool Is(const QWidget* w, const char* name) {
-  return w && w->objectName().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
-}
 
 }  // namespace
 
@@ -40,16 +37,12 @@ void CMsgWnd::SetWndDPI(int dpi) {
 void CMsgWnd::Notify(ui::TNotifyUI& msg) {
   if (msg.sType != QLatin1String(ui::kNotifyClick)) return;
   QWidget* s = msg.pSender;
-  if (Is(s, "confirm_btn")) {
+  if (ui::IsNamed(s, "confirm_btn")) {
     Close(1);
-  } else if (Is(s, "cancel_btn") || Is(s, "closebtn")) {
+  } else if (ui::IsNamed(s, "cancel_btn") || ui::IsNamed(s, "closebtn")) {
     Close(0);
-  } else if (Is(s, "minbtn")) {
-    showMinimized();
-  } else if (Is(s, "maxbtn")) {
-    showMaximized();
-  } else if (Is(s, "restorebtn")) {
-    showNormal();
+  } else {
+    ui::HandleSizeButton(this, s);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "platform/display_dpi.h"
 #include "platform/paths.h"
 #include "ui/builder.h"
+#include "ui/caption_buttons.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
 #include "ui/resources.h"
@@ -321,12 +322,8 @@ void CSetWnd::Notify(ui::TNotifyUI& msg) {
     user_closing_ = true;
     Close();
     user_closing_ = false;
-  } else if (is("minbtn")) {
-    showMinimized();
-  } else if (is("maxbtn")) {
-    showMaximized();
-  } else if (is("restorebtn")) {
-    showNormal();
+  } else if (ui::HandleSizeButton(this, msg.pSender)) {
+    // minimised, maximised or restored
   } else if (is("menubtn")) {
     // The program menu: its items go to the main window (Settings, About, Exit).
     ui::CMenuWnd::ShowBelow(main_window_ ? main_window_.data() : this, QStringLiteral("menu.xml"),
