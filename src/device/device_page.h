@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "records/device_records.h"
+
 namespace zova {
 
 class IDevicePage {
@@ -57,6 +59,10 @@ class IDevicePage {
   virtual void set_key_marks(int /*id*/, const KeyMarks& /*marks*/) {}
   // The text shown on key button `id` (UTF-8; empty: the layout's own).
   virtual void set_key_label(int /*id*/, std::string_view /*text*/) {}
+  // Redraws the labels of the key buttons from the key slots (index = key index) in the
+  // language of the page; macro records are named from `macro_names` (macro list order).
+  virtual void show_key_labels(const std::vector<KeySlot>& /*slots*/,
+                               const std::vector<std::string>& /*macro_names*/) {}
   // True while the page shows its light view (the light preview on the key buttons).
   virtual bool light_view_shown() const { return false; }
 

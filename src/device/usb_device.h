@@ -123,6 +123,12 @@ class CVornixUSBDevice {
   virtual void set_audio_light_record(const AudioLightRecord& record) { audio_light_ = record; }
   virtual AudioLightRecord get_audio_light_record() const { return audio_light_; }
   virtual void select_key(int key_index) { selected_key_ = key_index; }
+  // The key editor's side of the device: the slot of key `key_index` (current and factory
+  // record; an empty slot for a key the device does not have), and storing a slot the editor
+  // built under that key (in memory and in the profile's key list, saved, labels redrawn).
+  // Sending the key map is a separate step (write_current_key_map).
+  virtual KeySlot key_slot(int /*key_index*/) const { return {}; }
+  virtual void assign_key(int /*key_index*/, const KeySlot& /*slot*/) {}
   virtual void select_key2(int key_index) { selected_key2_ = key_index; }
   virtual void audio_spectrum_input(const std::vector<float>& /*bands*/) {}
   virtual void audio_level_input(float /*level*/) {}
