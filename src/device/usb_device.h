@@ -105,6 +105,9 @@ class CVornixUSBDevice {
   virtual int SendSettings(int /*slot*/, uint8_t /*byte0*/, int /*a*/, int /*b*/, int /*c*/) {
     return 0;
   }
+  // True when the device class builds its whole settings block itself (SendSettings), so the
+  // light operations send through it instead of writing the light bytes alone.
+  virtual bool owns_settings_block() const { return false; }
   virtual void load_name_lists() {}
   virtual void set_spare_map(std::vector<uint8_t> map) { spare_map_ = std::move(map); }
   virtual void key_fade_step() {}

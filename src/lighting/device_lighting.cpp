@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "device/command_report.h"
 #include "lighting/key_colours.h"
@@ -13,15 +14,16 @@ namespace {
 
 namespace lr = light_record;
 
-std::unique_ptr<CBasicProfiledata> make_profile(int kind) {
-  if (kind == kDeviceKeyboard) return std::make_unique<CKeyboardProfiledata>();
-  return std::make_unique<CBasicProfiledata>();
+std::shared_ptr<CBasicProfiledata> make_profile(int kind) {
+  if (kind == kDeviceKeyboard) return std::make_shared<CKeyboardProfiledata>();
+  return std::make_shared<CBasicProfiledata>();
 }
 
 }  // namespace
 
-CDeviceLighting::CDeviceLighting(CVornixUSBDevice& device)
-    : device_(device), profile_(make_profile(device.kind())) {}
+CDeviceLighting::CDeviceLighting(CVornixUSBDevice& device,
+                                 std::shared_ptr<CBasicProfiledata> profile)
+    : device_(device), profile_(profile ? std::move(profile) : make_profile(device.kind())) {}
 
 bool CDeviceLighting::LoadModes(const std::filesystem::path& default_data_folder) {
   return load_mode_list(default_data_folder / kModeListFile, device_.get_model_index(), modes_);
@@ -55,6 +57,7 @@ int CDeviceLighting::ReloadLighting() {
 int CDeviceLighting::SendSettings(int slot, std::uint8_t byte0) {
   const SettingsBlockShape shape = settings_block_shape(kind());
   if (shape.size == 0 || slot < 0) return kResultNoReply;
+  if (device_.owns_settings_block()) return device_.SendSettings(slot, byte0, 0, 0, 0);
   block_.resize(shape.size);
   write_light_bytes(kind(), GetLightInfo(), modes_.codes, byte0, block_);
   CCommandChannel& channel = device_.command_channel();

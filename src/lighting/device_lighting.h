@@ -29,7 +29,10 @@ inline constexpr int kKeyColourRetryPauseMs = 200;
 
 class CDeviceLighting {
  public:
-  explicit CDeviceLighting(CVornixUSBDevice& device);
+  // `profile`: the device class's own profile object when it keeps one (both then work on one
+  // document in memory); otherwise this class makes the kind's profile object.
+  explicit CDeviceLighting(CVornixUSBDevice& device,
+                           std::shared_ptr<CBasicProfiledata> profile = nullptr);
   CDeviceLighting(const CDeviceLighting&) = delete;
   CDeviceLighting& operator=(const CDeviceLighting&) = delete;
 
@@ -54,7 +57,8 @@ class CDeviceLighting {
   // their state is reset when the mode changed or is the custom mode.
   int ReloadLighting();
   // Writes the light bytes of the kind's settings block at slot × stride (BeginConfig, write,
-  // EndConfig) when the device is open. Returns the write's result code (1 when it went out).
+  // EndConfig) when the device is open; a device class that builds its whole block sends it
+  // itself. Returns the write's result code (1 when it went out).
   int SendSettings(int slot, std::uint8_t byte0);
   // The settings block as last built (the bytes that belong to the device classes stay 0).
   const std::vector<std::uint8_t>& settings_block() const { return block_; }
@@ -85,7 +89,7 @@ class CDeviceLighting {
   void StoreCustomGroup();
 
   CVornixUSBDevice& device_;
-  std::unique_ptr<CBasicProfiledata> profile_;
+  std::shared_ptr<CBasicProfiledata> profile_;
   ModeList modes_;
   std::vector<std::uint8_t> block_;
   int last_mode_ = -1;

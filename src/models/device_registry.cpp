@@ -1,5 +1,6 @@
 #include "models/device_registry.h"
 
+#include "models/keyboard/keyboard_device.h"
 #include "platform/name_compare.h"
 
 namespace zova::models {
@@ -9,9 +10,13 @@ std::unique_ptr<CVornixUSBDevice> make_base() {
   return std::make_unique<CVornixUSBDevice>();
 }
 
+std::unique_ptr<CVornixUSBDevice> make_keyboard() {
+  return std::make_unique<CVornixKeyboardDevice>();
+}
+
 // The device class issues replace make_base by their own class's maker.
 constexpr DeviceClassRow kDeviceClasses[] = {
-    {kDeviceKeyboard, "VornixKeyboardDevice", &make_base},
+    {kDeviceKeyboard, "VornixKeyboardDevice", &make_keyboard},
     {kDeviceMouse, "VornixMouseDevice", &make_base},
     {kDeviceMousePad, "VornixMousePadDevice", &make_base},
     {kDeviceHeadset, "VornixRI6533Device", &make_base},

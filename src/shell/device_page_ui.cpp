@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "models/device_registry.h"
+#include "models/profile_owner.h"
 #include "platform/paths.h"
 #include "shell/device_option.h"
 #include "shell/device_power.h"
@@ -91,7 +92,9 @@ void CDevicePageUI::init_lighting(const std::filesystem::path& default_data_fold
                                   lighting::LightingGroup& group) {
   auto* editor = findChild<lighting::CLightControlUI*>();
   if (!editor || light_page_) return;
-  lighting_ = std::make_unique<lighting::CDeviceLighting>(*device_);
+  const auto* owner = dynamic_cast<const models::IProfileOwner*>(device_.get());
+  lighting_ = std::make_unique<lighting::CDeviceLighting>(
+      *device_, owner ? owner->profile_object() : nullptr);
   lighting_->LoadModes(default_data_folder);
   if (!active_document_.empty()) lighting_->LoadProfile(active_document_, default_document_);
   light_page_ = std::make_unique<lighting::CLightPage>(editor, *lighting_);

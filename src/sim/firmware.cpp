@@ -22,6 +22,21 @@ bool area_write(std::vector<uint8_t>& area, size_t offset, size_t length, const 
   return true;
 }
 
+// A write of the device information that only marks a never-configured device as configured:
+// byte 7 goes from 0 to 1 and every other byte stays.
+bool first_use_mark(const std::array<uint8_t, kDeviceInfoSize>& info, size_t offset, size_t length,
+                    const uint8_t* in) {
+  constexpr size_t kFirstUse = 7;
+  if (info[kFirstUse] != 0 || offset > kFirstUse || length > info.size() - offset ||
+      offset + length <= kFirstUse)
+    return false;
+  for (size_t i = 0; i < length; ++i) {
+    const size_t at = offset + i;
+    if (in[i] != (at == kFirstUse ? 1 : info[at])) return false;
+  }
+  return true;
+}
+
 std::vector<uint8_t> padded(const std::vector<uint8_t>& bytes, size_t size) {
   std::vector<uint8_t> out(size, 0);
   std::copy_n(bytes.begin(), std::min(bytes.size(), size), out.begin());
@@ -97,6 +112,8 @@ uint8_t DeviceFirmware::apply(const uint8_t* in, CommandReport& reply) {
   std::vector<uint8_t> info(info_.begin(), info_.end());
   switch (static_cast<CommandCode>(in[3])) {
     case CommandCode::WriteDeviceInfo:
+      if (!in_config_ && !first_use_mark(info_, offset, length, data)) ++writes_outside_config_;
+      break;
     case CommandCode::WriteProfileData:
     case CommandCode::WriteKeyMap:
     case CommandCode::WriteKeyMap2:
@@ -262,6 +279,14 @@ void DeviceFirmware::set_active_slot(uint8_t slot) {
 void DeviceFirmware::write_parameter_memory(size_t offset, const std::vector<uint8_t>& bytes) {
   std::lock_guard<std::mutex> guard(mutex_);
   area_write(parameters_, offset, bytes.size(), bytes.data());
+}
+void DeviceFirmware::set_device_info(const std::array<uint8_t, kDeviceInfoSize>& info) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  info_ = info;
+}
+void DeviceFirmware::write_key_map(size_t offset, const std::vector<uint8_t>& bytes) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  area_write(key_map_, offset, bytes.size(), bytes.data());
 }
 void DeviceFirmware::fail_next(uint8_t status, int count, std::optional<CommandCode> code,
                                int skip) {

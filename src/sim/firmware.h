@@ -66,7 +66,8 @@ class DeviceFirmware {
   int begin_count() const;
   int end_count() const;
   // Configuration writes (device info, parameter memory, key maps, macro and shooting areas)
-  // that came outside a BeginConfig ... EndConfig sequence.
+  // that came outside a BeginConfig ... EndConfig sequence. The host's first-use mark (device
+  // information byte 7 going from 0 to 1) is sent on its own and does not count.
   int writes_outside_config() const;
   uint32_t light_frame_reports() const;
   uint8_t active_slot() const;
@@ -77,6 +78,10 @@ class DeviceFirmware {
   void set_status(const std::array<uint8_t, kStatusAreaSize>& status);
   void set_active_slot(uint8_t slot);
   void write_parameter_memory(size_t offset, const std::vector<uint8_t>& bytes);
+  // The keyboard's own layout as a test wants it: its device information block (positions,
+  // macro memory, first-use flag) and bytes of its key map (e.g. several blank positions).
+  void set_device_info(const std::array<uint8_t, kDeviceInfoSize>& info);
+  void write_key_map(size_t offset, const std::vector<uint8_t>& bytes);
   // Fault: after `skip` more replies, the next `count` replies (counting only replies to
   // `code` when given) carry this status byte.
   void fail_next(uint8_t status, int count, std::optional<CommandCode> code = std::nullopt,
