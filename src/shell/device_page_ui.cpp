@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "models/device_registry.h"
+#include "models/keyboard/keyboard_device.h"
 #include "models/profile_owner.h"
 #include "platform/paths.h"
 #include "shell/device_option.h"
@@ -164,6 +165,14 @@ void CDevicePageUI::route_profile_event(const RouteEvent& ev) {
   msg.wParam = static_cast<std::intptr_t>(ev.wParam);
   msg.lParam = ev.lParam;
   area->HandleNotify(msg);
+}
+
+void CDevicePageUI::route_keyboard_settings(const RouteEvent& ev) {
+  auto* keyboard = dynamic_cast<models::CVornixKeyboardDevice*>(device_.get());
+  if (!keyboard) return;
+  const std::string name = ev.name.toStdString();
+  const bool slider = ev.type == QLatin1String(ui::kNotifyValueChanged);
+  keyboard->settings_control_changed(name, slider ? slider_value(name) : option_selected(name));
 }
 
 void CDevicePageUI::refresh_texts() {

@@ -82,6 +82,9 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   lighting::CLightPage* light_page() const { return light_page_.get(); }
   // A routed event of the light editor, the key buttons (light view only) or the rubber band.
   void route_light_event(const RouteEvent& ev);
+  // A routed event of the keyboard's settings controls (options and the repeat slider); the
+  // keyboard page only.
+  void route_keyboard_settings(const RouteEvent& ev);
   // Re-resolves the page's texts (after a language change).
   void refresh_texts();
   // Repaints the key buttons whose light preview changed since the last call, and nothing else;

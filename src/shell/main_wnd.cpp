@@ -621,6 +621,16 @@ void CMainWnd::register_page_owners(CDevicePageUI* page, int kind_row) {
       if (guarded) guarded->route_light_event(ev);
     });
   }
+  // The polling rate options of the keyboard and the mouse share their names and route to the
+  // mouse-settings owner: on the keyboard page it hands them to the keyboard. The mouse page
+  // registers the mouse's own handler for its row.
+  if (page->kind() == kDeviceKeyboard) {
+    for (RouteOwner owner : {RouteOwner::kKeyboardSettings, RouteOwner::kMouseSettings}) {
+      routing_->SetOwner(owner, kind_row, [guarded](const RouteEvent& ev) {
+        if (guarded) guarded->route_keyboard_settings(ev);
+      });
+    }
+  }
 }
 
 int CMainWnd::tab_index(const CDeviceOptionUI* tab) const {

@@ -434,6 +434,11 @@ TEST_P(KeyboardTest, SettingsHandlers) {
   EXPECT_EQ(s.w_flag, 0);
   EXPECT_EQ(block(0)[22], 2);
   EXPECT_EQ(page_.edits["repeat_delay_time_label1"], "Repeat_Delay_Time500ms");
+  // The option that lost its selection changes nothing.
+  EXPECT_EQ(device_->settings_control_changed("polling_rate_option_1", 0), 0);
+  EXPECT_EQ(device_->settings_control_changed("repeat_delay_check_3", 0), 0);
+  EXPECT_EQ(profile().GetKeyboardSettings().polling_rate, 2);
+  EXPECT_EQ(profile().GetKeyboardSettings().repeat_delay, 1);
   EXPECT_EQ(device_->settings_control_changed("polling_rate_option_4", 1), 0);
   EXPECT_EQ(device_->settings_control_changed("other", 1), 0);
 }

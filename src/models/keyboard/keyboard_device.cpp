@@ -352,9 +352,10 @@ int CVornixKeyboardDevice::settings_control_changed(std::string_view name, int v
     return ParseFamilyIndex(name, prefix).value_or(-1);
   };
   bool send = true;
-  if (const int n = family(kPollingRateOption); n >= 0 && n < kDelayChoices) {
+  // Of a group of options only the one that became selected counts.
+  if (const int n = family(kPollingRateOption); n >= 0 && n < kDelayChoices && value != 0) {
     s.polling_rate = static_cast<std::uint16_t>(n);
-  } else if (const int d = family(kRepeatDelayCheck); d >= 0 && d < kDelayChoices) {
+  } else if (const int d = family(kRepeatDelayCheck); d >= 0 && d < kDelayChoices && value != 0) {
     s.repeat_delay = static_cast<std::uint16_t>(d);
     send = false;
   } else if (EqualsNoCase(name, kRepeatRateSlider)) {

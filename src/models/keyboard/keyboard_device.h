@@ -75,7 +75,7 @@ class CVornixKeyboardDevice : public CVornixUSBDevice, public IProfileOwner {
   // Stores the record in memory and in the profile and saves it.
   void set_keyboard_settings(const KeyboardSettings& settings);
   // A settings control of the page changed: `value` is the option's selected state (0/1) or the
-  // slider's value. The change is stored and saved, and sent to the keyboard when the keyboard
+  // slider's value; an option of the polling or delay group that was cleared is ignored. The change is stored and saved, and sent to the keyboard when the keyboard
   // keeps it. Returns the send's result code (1 also when nothing needed sending; 0 when the
   // name is no settings control or the device is not open); a failed send is shown to the user.
   int settings_control_changed(std::string_view name, int value);
