@@ -147,4 +147,15 @@ KeyLabel key_label(const KeyActionRecord& record, int device_type,
   }
 }
 
+std::string label_text(const KeyLabel& label,
+                       const std::function<std::string(const std::string&)>& text_of) {
+  if (label.kind == KeyLabel::Kind::kText) return label.text;
+  std::string joined;
+  for (const std::string& key : label.name_keys) {
+    if (!joined.empty()) joined += '+';
+    joined += text_of(key);
+  }
+  return joined;
+}
+
 }  // namespace zova::input

@@ -3,6 +3,7 @@
 // name keys that the page resolves through the language table and joins with "+", or a literal
 // text (a macro's name). Qt-free.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,10 @@ struct KeyLabel {
 // `macro_names` (macro list order).
 KeyLabel key_label(const KeyActionRecord& record, int device_type,
                    const std::vector<std::string>& macro_names);
+
+// The text a label shows: the display texts of its name keys joined by "+", or its literal text
+// (empty for a label that keeps its text).
+std::string label_text(const KeyLabel& label,
+                       const std::function<std::string(const std::string&)>& text_of);
 
 }  // namespace zova::input

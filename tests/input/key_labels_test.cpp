@@ -81,6 +81,14 @@ TEST(KeyLabels, ComboWithoutOwnRowJoinsOnlyItsParts) {
             names({"keyboard_key_LShift", "keyboard_key_Page Down"}));
 }
 
+TEST(KeyLabels, TextJoinsResolvedNames) {
+  const auto upper = [](const std::string& key) { return "[" + key + "]"; };
+  EXPECT_EQ(label_text(names({"a", "b"}), upper), "[a]+[b]");
+  EXPECT_EQ(label_text(names({"a"}), upper), "[a]");
+  EXPECT_EQ(label_text(names({}), upper), "");
+  EXPECT_EQ(label_text(text("walk"), upper), "walk");
+}
+
 TEST(KeyboardKeyTable, RowsWithoutScanCode) {
   struct Case {
     int row;
