@@ -91,7 +91,8 @@ void CDevicePageUI::route_key_event(const RouteEvent& ev) {
 
 void CDevicePageUI::route_key_button(const RouteEvent& ev) {
   input::CKeySetControlUI* editor = key_editor();
-  if (!editor || ev.index < 0 || !editor->isVisible() || light_view_shown()) return;
+  // The key view: the editor's function page is the one the page's tabs show.
+  if (!editor || ev.index < 0 || !editor->isVisibleTo(this)) return;
   device_->select_key(ev.index);
   editor->SetSlot(device_->key_slot(ev.index));
 }
