@@ -13,6 +13,8 @@
 
 #include "input/device_hook.h"
 #include "input/key_set_control_ui.h"
+#include "input/key_tables.h"
+#include "input/keyboard_keys.h"
 #include "shell/device_option.h"
 #include "shell/device_page_ui.h"
 #include "shell/gui_main.h"
@@ -270,6 +272,40 @@ TEST_F(PageKeyEditorTest, WritingToTheDeviceAndItsResults) {
   Notify(kind, "key_butt_keydefalut", "click");
   EXPECT_EQ(device.slots_[6].current.assignment(), 0x200029);
   EXPECT_EQ(device.writes, writes + 1);
+}
+
+// The item role in which the controls keep the language key of a list item.
+constexpr int kItemKeyRole = Qt::UserRole + 100;
+
+TEST_F(PageKeyEditorTest, EveryNameKeyHasATextInBothLanguages) {
+  std::vector<std::string> keys;
+  for (int row = 0; row < input::kKeyboardKeyRows; ++row)
+    keys.push_back(input::keyboard_key_name(row));
+  for (auto table : {input::mouse_button_rows(), input::dpi_action_rows(), input::system_rows(),
+                     input::media_rows(), input::shortcut_rows(), input::shortcut_function_rows(),
+                     input::special_function_rows()}) {
+    for (const input::CodeRow& row : table) keys.emplace_back(row.name_key);
+  }
+  for (const char* name : input::gun_names()) keys.emplace_back(name);
+  for (const char* key : {"mouse_key_left_Swing", "mouse_key_right_Swing", "mouse_key_up_Swing",
+                          "mouse_key_down_Swing", "mouse_key_fire_key"})
+    keys.emplace_back(key);
+  // The editor's own lists.
+  for (int kind : {kDeviceKeyboard, kDeviceMouse}) {
+    for (auto* combo : Page(kind)->key_editor()->findChildren<QComboBox*>()) {
+      if (combo->objectName() == QLatin1String("keyset_macro_combo")) continue;
+      for (int row = 0; row < combo->count(); ++row)
+        keys.push_back(combo->itemData(row, kItemKeyRole).toString().toStdString());
+    }
+  }
+  auto& res = ui::CResourceManager::Instance();
+  for (const char* language : {"lan_cn.xml", "lan_en.xml"}) {
+    SCOPED_TRACE(language);
+    ASSERT_TRUE(res.LoadLanguage(QString::fromLatin1(language)));
+    for (const std::string& key : keys) {
+      EXPECT_TRUE(res.HasText(QString::fromStdString(key))) << key;
+    }
+  }
 }
 
 }  // namespace
