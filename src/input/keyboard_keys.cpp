@@ -131,6 +131,58 @@ constexpr KeyboardKey kKeys[] = {
 };
 static_assert(std::size(kKeys) == 113);
 
+// The rows without a scan code: full name key, virtual-key code (0x0103 to 0x0105 are the
+// program's own codes for the system keys, 0 for keys no Windows key stands for) and action.
+struct PlainRow {
+  const char* name_key;
+  std::uint16_t virtual_key;
+  std::uint8_t category;
+  std::uint8_t param1;
+  std::uint8_t param2;
+};
+
+// A consumer-control usage: low byte in parameter 1, high byte in parameter 2.
+constexpr PlainRow media(const char* name_key, std::uint16_t vk, std::uint16_t usage) {
+  return {name_key, vk, 0x30, static_cast<std::uint8_t>(usage & 0xFF),
+          static_cast<std::uint8_t>(usage >> 8)};
+}
+
+constexpr PlainRow kPlainRows[] = {
+    {"keyboard_key_K42", 0xBF, 0x20, 0x00, 0x32},
+    media("keyboard_key_Launch App2", 0xB7, 0x0192),
+    media("keyboard_key_Browaer Home", 0xAC, 0x0223),
+    media("keyboard_key_Media Play Pause", 0xB3, 0x00CD),
+    media("keyboard_key_Browser Search", 0xAA, 0x0221),
+    media("keyboard_key_Launch Mail", 0xB4, 0x018A),
+    media("keyboard_key_Volume Up", 0xAF, 0x00E9),
+    media("keyboard_key_Volume Mute", 0xAD, 0x00E2),
+    media("keyboard_key_Media Stop", 0xB2, 0x00B7),
+    media("keyboard_key_Volume Down", 0xAE, 0x00EA),
+    media("keyboard_key_Browser Favorites", 0xAB, 0x022A),
+    media("keyboard_key_Browser ForWard", 0xA7, 0x0225),
+    media("keyboard_key_Browser Back", 0xA6, 0x0224),
+    media("keyboard_key_Media Prev Track", 0xB1, 0x00B6),
+    media("keyboard_key_Media Next Track", 0xB0, 0x00B5),
+    media("keyboard_key_Computer", 0xB6, 0x0194),
+    media("keyboard_key_Browser Refresh", 0xA8, 0x0227),
+    media("wed_stop", 0xA9, 0x0226),
+    media("keyboard_key_Launch Media Select", 0xB5, 0x0183),
+    {"keyboard_key_Power", 0x0103, 0x40, 0x01, 0},
+    {"keyboard_key_Sleep", 0x0104, 0x40, 0x02, 0},
+    {"keyboard_key_Wakeup", 0x0105, 0x40, 0x04, 0},
+    {"keyboard_key_M1", 0, 0xD0, 0xA2, 1},
+    {"keyboard_key_M2", 0, 0xD0, 0xA2, 2},
+    {"keyboard_key_M3", 0, 0xD0, 0xA2, 3},
+    {"keyboard_key_M4", 0, 0xD0, 0xA2, 4},
+    {"keyboard_key_M5", 0, 0xD0, 0xA2, 5},
+    {"keyboard_key_FN", 0, 0xA0, 0x01, 0},
+    {"keyboard_key_GM", 0, 0xA0, 0x1B, 0},
+};
+static_assert(std::size(kKeys) + std::size(kPlainRows) == kKeyboardKeyRows);
+
+// The category of every key of rows 0 to 112.
+constexpr std::uint8_t kKeyCategory = 0x20;
+
 }  // namespace
 
 std::span<const KeyboardKey> keyboard_keys() {
@@ -146,6 +198,33 @@ std::optional<int> find_keyboard_key(std::uint32_t scan, bool extended) {
 
 std::string keyboard_key_name(const KeyboardKey& key) {
   return std::string(kKeyboardKeyPrefix) + key.name;
+}
+
+KeyActionRecord keyboard_key_action(int row) {
+  KeyActionRecord record;
+  if (row < 0 || row >= kKeyboardKeyRows) return record;
+  const auto index = static_cast<size_t>(row);
+  if (index < std::size(kKeys)) {
+    const KeyboardKey& key = kKeys[index];
+    record.key_index = key.virtual_key;
+    record.category = kKeyCategory;
+    record.param1 = key.modifier;
+    record.param2 = key.usage;
+    return record;
+  }
+  const PlainRow& plain = kPlainRows[index - std::size(kKeys)];
+  record.key_index = plain.virtual_key;
+  record.category = plain.category;
+  record.param1 = plain.param1;
+  record.param2 = plain.param2;
+  return record;
+}
+
+std::string keyboard_key_name(int row) {
+  if (row < 0 || row >= kKeyboardKeyRows) return {};
+  const auto index = static_cast<size_t>(row);
+  if (index < std::size(kKeys)) return keyboard_key_name(kKeys[index]);
+  return kPlainRows[index - std::size(kKeys)].name_key;
 }
 
 }  // namespace zova::input

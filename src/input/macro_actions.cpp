@@ -27,9 +27,6 @@ constexpr ButtonRow kButtonRows[] = {
     {kMsgMButtonDown, kButtonMiddle, true}, {kMsgMButtonUp, kButtonMiddle, false},
 };
 
-// The keyboard rows from which type 10 events take their name.
-constexpr size_t kFirstPlainKeyRow = 8;
-
 std::optional<MacroEvent> main_button_event(std::uint32_t message) {
   for (const ButtonRow& row : kButtonRows) {
     if (row.message == message) return MacroEvent{kEventMouseButton, row.button, row.down, 0};
@@ -59,12 +56,12 @@ std::string macro_event_name(const MacroEvent& event) {
   const auto keys = keyboard_keys();
   switch (event.type) {
     case kEventKey:
-      for (size_t i = kFirstPlainKeyRow; i < keys.size(); ++i) {
+      for (auto i = static_cast<size_t>(kFirstPlainKeyRow); i < keys.size(); ++i) {
         if (keys[i].usage == event.button) return keyboard_key_name(keys[i]);
       }
       return {};
     case kEventModifier:
-      for (size_t i = 0; i < kFirstPlainKeyRow; ++i) {
+      for (size_t i = 0; i < static_cast<size_t>(kFirstPlainKeyRow); ++i) {
         if (keys[i].modifier == event.button) return keyboard_key_name(keys[i]);
       }
       return {};

@@ -5,6 +5,7 @@
 #include <QMetaObject>
 #include <mutex>
 
+#include "input/key_set_control_ui.h"
 #include "models/device_registry.h"
 #include "models/keyboard/keyboard_device.h"
 #include "models/profile_owner.h"
@@ -143,7 +144,13 @@ void CDevicePageUI::apply_profile(const ProfileChange& change) {
     lighting_->SendSettings(0, 0);
   }
   device_->check_macro_references();
+  if (input::CKeySetControlUI* editor = key_editor()) editor->ResetPageValues();
   device_->apply_profile_to_page();
+  if (!download_used_macros()) return;
+  device_->write_current_key_map(0);
+}
+
+bool CDevicePageUI::download_used_macros() {
   const int result = device_->download_macros(device_->list_used_macros());
   if (result == -1) {
     message_box(kMsgMacrosNotWritten, MessageButtons::kOk);
@@ -151,9 +158,9 @@ void CDevicePageUI::apply_profile(const ProfileChange& change) {
     QString text = ui::CResourceManager::Instance().Text(QString::fromLatin1(kMsgMacroWriteFailed));
     text.replace(QLatin1String("%d"), QString::number(result));
     message_box_(text, false, 0);
-    return;
+    return false;
   }
-  device_->write_current_key_map(0);
+  return true;
 }
 
 void CDevicePageUI::route_profile_event(const RouteEvent& ev) {
@@ -177,6 +184,8 @@ void CDevicePageUI::route_keyboard_settings(const RouteEvent& ev) {
 
 void CDevicePageUI::refresh_texts() {
   ui::ResolveTexts(this);
+  // Joined labels are no language keys: they are made again in the new language.
+  if (!label_slots_.empty()) show_key_labels(label_slots_, label_macros_);
 }
 
 void CDevicePageUI::tear_down() {

@@ -33,6 +33,11 @@ namespace zova::widgets {
 class CDeviceKeyButtonUI;
 }
 
+namespace zova::input {
+class CKeySetControlUI;
+struct KeyboardRecord;
+}  // namespace zova::input
+
 namespace zova::shell {
 
 struct RouteEvent;
@@ -85,6 +90,16 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   // A routed event of the keyboard's settings controls (options and the repeat slider); the
   // keyboard page only.
   void route_keyboard_settings(const RouteEvent& ev);
+  // The page's key assignment editor (when the layout has one): bound to its controls and set to
+  // the page's device type. Call once, after the device built its page.
+  void init_key_editor();
+  input::CKeySetControlUI* key_editor() const;
+  // A routed event of the key editor's controls.
+  void route_key_event(const RouteEvent& ev);
+  // A key of the device picture clicked: in the key view it becomes the editor's key.
+  void route_key_button(const RouteEvent& ev);
+  // A key event of key capture (the single-key hook message).
+  void route_key_capture(std::uint32_t message, const input::KeyboardRecord& record);
   // Re-resolves the page's texts (after a language change).
   void refresh_texts();
   // Repaints the key buttons whose light preview changed since the last call, and nothing else;
@@ -107,6 +122,8 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   void post_to_ui(std::function<void()> task) override;
   void set_key_marks(int id, const KeyMarks& marks) override;
   void set_key_label(int id, std::string_view text) override;
+  void show_key_labels(const std::vector<KeySlot>& key_slots,
+                       const std::vector<std::string>& macro_names) override;
   bool light_view_shown() const override;
   void set_slider(std::string_view name, int value) override;
   int slider_value(std::string_view name) const override;
@@ -126,6 +143,13 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
  private:
   QWidget* control(std::string_view name) const;
   widgets::CDeviceKeyButtonUI* key_button(int id) const;
+  // Downloads the macros the device's keys use; false (after telling the user) when that failed
+  // and nothing more may be sent.
+  bool download_used_macros();
+  // The editor's slot stored under the selected key.
+  void save_key(const KeySlot& slot);
+  // The key map written to the device and the profile stored.
+  void write_keys();
 
   int kind_;
   std::unique_ptr<CVornixUSBDevice> device_;
@@ -142,6 +166,11 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   std::vector<bool> key_changed_;
   std::vector<QPointer<QWidget>> tab_layouts_;
   MessageBoxFn message_box_;
+  // The last key labels drawn (drawn again after a language change) and the text each key button
+  // had in the layout (what a key without a label shows).
+  std::vector<KeySlot> label_slots_;
+  std::vector<std::string> label_macros_;
+  std::vector<QString> layout_labels_;
 };
 
 }  // namespace zova::shell

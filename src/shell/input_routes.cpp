@@ -257,9 +257,18 @@ void CMainWnd::delete_macro(input::CMacroControlUI& macro) {
 }
 
 void CMainWnd::route_hook_message(const RouteEvent& ev) {
-  input::CMacroControlUI* macro = selected_macro_page();
-  if (!macro || !macro->recording() || ev.lParam == 0) return;
+  if (ev.lParam == 0) return;
   const std::string name = hook_message_name(ev.message);
+  if (name == input::keyboard_hook_message(input::kModeSingleKey)) {
+    if (selected_tab_ < 0 || selected_tab_ >= static_cast<int>(tabs_.size())) return;
+    if (CDevicePageUI* page = tabs_[static_cast<size_t>(selected_tab_)]->page()) {
+      page->route_key_capture(static_cast<std::uint32_t>(ev.wParam),
+                              *reinterpret_cast<const input::KeyboardRecord*>(ev.lParam));
+    }
+    return;
+  }
+  input::CMacroControlUI* macro = selected_macro_page();
+  if (!macro || !macro->recording()) return;
   for (const HookRoute& route : kHookRoutes) {
     if (name != route.name) continue;
     const auto message = static_cast<std::uint32_t>(ev.wParam);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "device/usb_device.h"
+#include "input/key_set_control_ui.h"
 #include "input/macro_control_ui.h"
 #include "platform/debug_sink.h"
 #include "platform/message_endpoint.h"
@@ -100,6 +101,7 @@ void RegisterShellControls() {
   RegisterDeviceProfileControl();
   lighting::RegisterLightControl();
   input::RegisterMacroControl();
+  input::RegisterKeySetControl();
 }
 
 // ====================================================================== construction
@@ -587,6 +589,7 @@ bool CMainWnd::create_page(int kind_row, int role) {
   AttachControl(page);
   device->set_power_status(page_row.power_status != 0);
   device->build_page();
+  page->init_key_editor();
   page->init_profile_area(user_data_dir(kind.kind_name), kind.type,
                           default_data_dir() / (std::string(kind.kind_name) + ".Json"));
   page->init_lighting(default_data_dir(), light_group_);
@@ -614,9 +617,8 @@ void CMainWnd::register_page_owners(CDevicePageUI* page, int kind_row) {
   routing_->SetOwner(RouteOwner::kProfiles, kind_row, [guarded](const RouteEvent& ev) {
     if (guarded) guarded->route_profile_event(ev);
   });
-  for (RouteOwner owner :
-       {RouteOwner::kLighting, RouteOwner::kLightColorPicker, RouteOwner::kLightColorPreset,
-        RouteOwner::kKeyButton, RouteOwner::kRubberBand}) {
+  for (RouteOwner owner : {RouteOwner::kLighting, RouteOwner::kLightColorPicker,
+                           RouteOwner::kLightColorPreset, RouteOwner::kRubberBand}) {
     routing_->SetOwner(owner, kind_row, [guarded](const RouteEvent& ev) {
       if (guarded) guarded->route_light_event(ev);
     });
@@ -631,6 +633,20 @@ void CMainWnd::register_page_owners(CDevicePageUI* page, int kind_row) {
       });
     }
   }
+  // A key click serves the light editor in the light view and the key editor in the key view.
+  routing_->SetOwner(RouteOwner::kKeyButton, kind_row, [guarded](const RouteEvent& ev) {
+    if (!guarded) return;
+    guarded->route_light_event(ev);
+    guarded->route_key_button(ev);
+  });
+  routing_->SetOwner(RouteOwner::kKeyAssignment, kind_row, [this, guarded](const RouteEvent& ev) {
+    if (!guarded) return;
+    if (ev.type == QLatin1String("killfocus") &&
+        ev.name.compare(QLatin1String("keyset_keyboard_text_edit"), Qt::CaseInsensitive) == 0) {
+      routing_->StopKeyCapture();
+    }
+    guarded->route_key_event(ev);
+  });
 }
 
 int CMainWnd::tab_index(const CDeviceOptionUI* tab) const {

@@ -175,7 +175,7 @@ constexpr Expected kNames[] = {
     {"itemselect", "keyset_macro_combo", false, O::kKeyAssignment},
     {"itemselect", "keyset_gunkey_combo", false, O::kKeyAssignment},
     {"itemselect", "keyset_combokey_combo", false, O::kKeyAssignment},
-    {"itemselect", "keyset_macro_over_combo", false, O::kMacroEditor},
+    {"itemselect", "keyset_macro_over_combo", false, O::kKeyAssignment},
     {"itemselect", "macro_name_list", false, O::kMacroEditor},
     {"itemselect", "custom_eq_name_combo", false, O::kHeadset},
     // Edits losing the focus.

@@ -158,7 +158,7 @@ constexpr RouteRow kNotificationRoutes[] = {
     {kCombo, "keyset_macro_combo", R::kNoCase, O::kKeyAssignment},
     {kCombo, "keyset_gunkey_combo", R::kNoCase, O::kKeyAssignment},
     {kCombo, "keyset_combokey_combo", R::kNoCase, O::kKeyAssignment},
-    {kCombo, "keyset_macro_over_combo", R::kNoCase, O::kMacroEditor},
+    {kCombo, "keyset_macro_over_combo", R::kNoCase, O::kKeyAssignment},
     {kCombo, "macro_name_list", R::kNoCase, O::kMacroEditor},
     {kCombo, "custom_eq_name_combo", R::kNoCase, O::kHeadset},
     // Edits losing the focus.
