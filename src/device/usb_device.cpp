@@ -86,6 +86,32 @@ void CVornixUSBDevice::set_kind(int kind) {
   }
   engine_ = std::make_shared<lighting::LightEngine>(lit, frame_, light_clock(), random_);
   engine_->reload(light_record());
+  engine_->set_audio_record(get_audio_light_record());
+}
+
+void CVornixUSBDevice::set_audio_light_record(const AudioLightRecord& record) {
+  {
+    std::lock_guard<std::mutex> guard(audio_light_mutex_);
+    audio_light_ = record;
+  }
+  if (auto engine = light_engine()) engine->set_audio_record(record);
+}
+
+AudioLightRecord CVornixUSBDevice::get_audio_light_record() const {
+  std::lock_guard<std::mutex> guard(audio_light_mutex_);
+  return audio_light_;
+}
+
+void CVornixUSBDevice::audio_spectrum_input(const std::int32_t* bands, int count) {
+  if (auto engine = light_engine()) engine->music_input(bands, count);
+}
+
+void CVornixUSBDevice::screen_colour_input(const std::array<std::int32_t, 6>& block) {
+  if (kind() != kDeviceKeyboard) return;
+  auto channel = [&](std::size_t i) {
+    return static_cast<std::uint8_t>(std::clamp(block[i], 0, 255));
+  };
+  if (auto engine = light_engine()) engine->set_host_colour({channel(0), channel(1), channel(2)});
 }
 
 std::shared_ptr<lighting::LightEngine> CVornixUSBDevice::light_engine() const {

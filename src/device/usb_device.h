@@ -123,8 +123,9 @@ class CVornixUSBDevice {
   virtual void set_model_index(int index) { model_index_ = index; }
   virtual int get_model_index() const { return model_index_; }
   virtual void SetLightInfo(const LightEffectRecord& record);
-  virtual void set_audio_light_record(const AudioLightRecord& record) { audio_light_ = record; }
-  virtual AudioLightRecord get_audio_light_record() const { return audio_light_; }
+  // The music mode's settings; the effect engine draws with them.
+  virtual void set_audio_light_record(const AudioLightRecord& record);
+  virtual AudioLightRecord get_audio_light_record() const;
   virtual void select_key(int key_index) { selected_key_ = key_index; }
   // The key editor's side of the device: the slot of key `key_index` (current and factory
   // record; an empty slot for a key the device does not have), and storing a slot the editor
@@ -133,8 +134,11 @@ class CVornixUSBDevice {
   virtual KeySlot key_slot(int /*key_index*/) const { return {}; }
   virtual void assign_key(int /*key_index*/, const KeySlot& /*slot*/) {}
   virtual void select_key2(int key_index) { selected_key2_ = key_index; }
-  virtual void audio_spectrum_input(const std::vector<float>& /*bands*/) {}
-  virtual void audio_level_input(float /*level*/) {}
+  // Music lighting (user-interface thread): one delivery of band values for the music mode
+  // (keyboard 25, mouse 9; more are not read), and the sampled screen colour (mean R, G, B, then
+  // their spreads) that the keyboard's host colour mode shows. Kinds without music ignore them.
+  virtual void audio_spectrum_input(const std::int32_t* bands, int count);
+  virtual void screen_colour_input(const std::array<std::int32_t, 6>& block);
 
   // ---------------------------------------------------------------- set-up (user-interface thread)
   void set_page(IDevicePage* page) { page_.store(page); }
@@ -295,6 +299,7 @@ class CVornixUSBDevice {
   std::atomic<bool> window_hidden_{false};
   int model_index_ = 0;
   HidCatalogueRecord catalogue_record_;
+  mutable std::mutex audio_light_mutex_;
   AudioLightRecord audio_light_{};
   std::atomic<int> last_notification_{0};
   mutable std::mutex light_record_mutex_;

@@ -66,6 +66,9 @@ void LightEngine::device_effect(const LightEffectRecord& r) {
       case 10:
         off();
         break;
+      case 11:
+        mouse_music(r);
+        break;
       default:
         break;
     }

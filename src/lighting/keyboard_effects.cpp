@@ -168,6 +168,9 @@ void LightEngine::keyboard_effect(const LightEffectRecord& r) {
     case 27:
       flash(r, true, 200 * common_ticks_per_step(r[light_record::kSpeed]));
       break;
+    case 29:
+      keyboard_music(r);
+      break;
     case 30:
       host_colour(r);
       break;

@@ -12,6 +12,8 @@ constexpr int kKeyboardMusicMode = 29;
 constexpr int kMouseMusicMode = 11;
 constexpr std::int64_t kBlinkUnitMs = 200;
 constexpr int kIdleTicks = 16;
+// The keyboard's music step runs once more than one tick has passed, the mouse's after two.
+constexpr int kMusicTicks = 2;
 
 // Flash and four-colour flash advance the wheel by 16 per blink, wrapping at 192.
 std::uint8_t advance_colour(std::uint8_t position, int by) {
@@ -68,6 +70,10 @@ void LightEngine::clear_state() {
   showcase_count_ = 0;
   ring_.fill(0);
   pulse_.fill(0);
+  band_offset_ = 0;
+  music_calls_ = 0;
+  peak_armed_.fill(false);
+  for (auto& plane : mouse_planes_) plane.fill(0);
   user_step_ = 0;
   user_step_began_ms_ = clock_.now_ms();
   user_tick_count_ = 0;
@@ -117,13 +123,12 @@ int LightEngine::ticks_per_step() const {
   if (!has_effect(mode)) return 0;
   switch (kind_) {
     case DeviceKind::kKeyboard:
-      // Music frames are filled by the music lighting, not stepped here.
-      if (mode == kKeyboardMusicMode) return 0;
+      if (mode == kKeyboardMusicMode) return kMusicTicks;
       if (mode == 26) return keyboard_ticks_per_step(5, speed);
       if (mode == 27) return keyboard_ticks_per_step(23, speed);
       return keyboard_ticks_per_step(mode, speed);
     case DeviceKind::kMouse:
-      if (mode == kMouseMusicMode) return 0;
+      if (mode == kMouseMusicMode) return kMusicTicks;
       if (mode == 7) return mouse_ticks_per_step(2, speed);
       if (mode == 8) return mouse_ticks_per_step(4, speed);
       return mouse_ticks_per_step(mode, speed);

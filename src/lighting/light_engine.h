@@ -55,6 +55,14 @@ class LightEngine {
   // The single colour of the keyboard's host colour mode.
   void set_host_colour(Rgb colour);
 
+  // Music: the audio light record of the music mode (which visualisation, its colours).
+  void set_audio_record(const AudioLightRecord& record);
+  AudioLightRecord audio_record() const;
+  // One delivery of band values (keyboard 25, mouse 9; a longer list is cut, a shorter one
+  // padded with 0). The loudness feeds the beat of the ripple visualisations; the values stay
+  // stored until the next music step consumes and clears them.
+  void music_input(const std::int32_t* bands, int count);
+
   // One pass of the light thread: counts ticks, runs the mode's effect when the speed table says
   // so (or the user-effect playback), then the overlay step.
   void pass();
@@ -113,6 +121,21 @@ class LightEngine {
   void show_key_levels(const LightEffectRecord& r, int fade_profile);
   void start_glow(int key, int action);
 
+  // Music visualisations (music_effects.cpp).
+  void keyboard_music(const LightEffectRecord& r);
+  void mouse_music(const LightEffectRecord& r);
+  void music_beat(int loudness);
+  void music_meter(const LightEffectRecord& r, int mode);
+  void music_ripple(const LightEffectRecord& r);
+  void music_rings(const LightEffectRecord& r);
+  void music_peaks(const LightEffectRecord& r);
+  void show_music_key(const LightEffectRecord& r, int key, bool lit, Rgb lit_colour);
+  void mouse_strips(const LightEffectRecord& r);
+  void mouse_grid(const LightEffectRecord& r);
+  void mouse_columns(const LightEffectRecord& r);
+  void mouse_ripple(const LightEffectRecord& r);
+  int music_band_count() const;
+
   // Mouse, mouse pad and headset.
   void device_effect(const LightEffectRecord& r);
   void wave(const LightEffectRecord& r);
@@ -159,6 +182,15 @@ class LightEngine {
   Rgb host_colour_{};
   std::array<std::uint8_t, kRingBytes> ring_{};
   std::array<std::uint8_t, kMaxEntries> pulse_{};  // mouse: 0 idle, 1 rising, 2 falling
+
+  // Music state: the stored band values, the beat sum, and the visualisations' own positions.
+  AudioLightRecord audio_{};
+  std::array<std::int32_t, 25> bands_{};
+  int beat_sum_ = 0;
+  std::uint8_t band_offset_ = 0;   // keyboard centre meter; mouse strip meter's selected band
+  std::uint32_t music_calls_ = 0;  // mouse strip meter: the band moves every 10th call
+  std::array<bool, kMatrixColumns> peak_armed_{};
+  std::array<std::array<std::uint8_t, 7>, 4> mouse_planes_{};
 
   // User-effect playback.
   std::vector<UserEffectStep> user_steps_;

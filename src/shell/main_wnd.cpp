@@ -124,6 +124,11 @@ CMainWnd::CMainWnd() : routing_(std::make_unique<ShellRouting>(*this)) {
                      [this](const RouteEvent& ev) { route_macro_event(ev); });
   routing_->SetOwner(RouteOwner::kInputHook, kAnyPage,
                      [this](const RouteEvent& ev) { route_hook_message(ev); });
+  // Music lighting: its settings are read now; capture starts with the display-scale timer.
+  music_ = std::make_unique<CMusicLighting>(*this, product_data_dir() / store::kMusicSettingsFile,
+                                            default_data_dir() / store::kMusicSettingsFile);
+  routing_->SetOwner(RouteOwner::kMusicLighting, kAnyPage,
+                     [this](const RouteEvent& ev) { music_->route(ev); });
 }
 
 CMainWnd::~CMainWnd() {

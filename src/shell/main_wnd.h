@@ -31,6 +31,7 @@
 #include "platform/thread_gate.h"
 #include "platform/worker.h"
 #include "shell/discovery/device_table.h"
+#include "shell/music_lighting.h"
 #include "shell/routing/shell_routing.h"
 #include "ui/tray_menu.h"
 #include "ui/window.h"
@@ -87,6 +88,7 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost, public input::Ho
   // Whether kMsgDestroy ends the application's event loop (tests keep it running).
   void set_quit_on_destroy(bool quit) { quit_on_destroy_ = quit; }
   ShellRouting& routing() { return *routing_; }
+  CMusicLighting& music() { return *music_; }
 
   // ------------------------------------------------------------------ state
   DeviceTable& device_table() { return table_; }
@@ -217,6 +219,7 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost, public input::Ho
   DeviceTable& table_ = *shared_table_;
   std::shared_ptr<ThreadGate> discovery_gate_ = std::make_shared<ThreadGate>();
   std::unique_ptr<ShellRouting> routing_;
+  std::unique_ptr<CMusicLighting> music_;
   std::array<std::vector<CVornixUSBDevice*>, kDeviceKindRows> devices_;
   // The light pages of every device page, for synchronised lighting.
   lighting::LightingGroup light_group_;

@@ -1,6 +1,8 @@
 #include "widgets/register.h"
 
 #include "ui/builder.h"
+#include "widgets/audio_record.h"
+#include "widgets/chart_view.h"
 #include "widgets/circle_progress.h"
 #include "widgets/image_buttons.h"
 #include "widgets/key_button.h"
@@ -24,6 +26,8 @@ void RegisterControls() {
   Regist<CHandImgButtonUI>("CHandImgButtonUI");
   Regist<CHandImgSelectButtonUI>("CHandImgSelectButtonUI");
   Regist<CRedioMacroButtonUI>("CRedioMacroButtonUI");
+  Regist<CAudioRecordUI>("CAudioRecordUI");
+  Regist<CChartViewUI>("CChartViewUI");
 }
 
 }  // namespace zova::widgets

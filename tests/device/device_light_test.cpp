@@ -135,5 +135,41 @@ TEST_F(DeviceLightTest, HeadsetSendsOnlyTheReportsThatChanged) {
   }
 }
 
+// Music inputs reach the effect engine of every lit kind through the base device.
+TEST(DeviceMusicInputs, BandValuesAndScreenColourReachTheKeyboardsEngine) {
+  CVornixUSBDevice keyboard;
+  keyboard.set_kind(kDeviceKeyboard);
+  keyboard.set_led_count(170);
+  AudioLightRecord audio;
+  audio[audio_light::kMode] = 2;  // beat ripples
+  audio[audio_light::kForegroundGreen] = 200;
+  keyboard.set_audio_light_record(audio);
+  keyboard.SetLightInfo(record_of(29));
+  keyboard.ReloadLighting();
+  const std::vector<std::int32_t> loud(25, 2000);  // loudness 25 a delivery: a beat at the third
+  for (int i = 0; i < 3; ++i) keyboard.audio_spectrum_input(loud.data(), 25);
+  keyboard.light_engine()->effect_step();
+  EXPECT_EQ(unpack_frame_entry(keyboard.get_frame_entry(51)), (FrameEntry{0, 200, 0, 254}));
+
+  keyboard.SetLightInfo(record_of(30));
+  keyboard.ReloadLighting();
+  keyboard.screen_colour_input({12, 300, -4, 9, 9, 9});  // means kept to 0..255
+  keyboard.light_engine()->effect_step();
+  EXPECT_EQ(unpack_frame_entry(keyboard.get_frame_entry(0)), (FrameEntry{12, 255, 0, 255}));
+}
+
+TEST(DeviceMusicInputs, KindsWithoutMusicIgnoreThem) {
+  CVornixUSBDevice pad;
+  pad.set_kind(kDeviceMousePad);
+  pad.set_led_count(15);
+  pad.SetLightInfo(record_of(3));
+  pad.ReloadLighting();
+  const std::vector<std::int32_t> loud(25, 2000);
+  pad.audio_spectrum_input(loud.data(), 25);
+  pad.screen_colour_input({1, 2, 3, 0, 0, 0});
+  pad.light_engine()->effect_step();
+  EXPECT_EQ(unpack_frame_entry(pad.get_frame_entry(0)), (FrameEntry{255, 128, 0, 255}));
+}
+
 }  // namespace
 }  // namespace zova::test

@@ -378,7 +378,8 @@ TEST(KeyboardModes, HostColourModeShowsTheSetColour) {
 
 TEST(KeyboardModes, EveryModeWithAnEffectLightsKeysOverALongRun) {
   // Long runs of every mode with key presses (the sanitizer builds watch every array): the modes
-  // with an effect light something, off, music and the modes without steps stay dark.
+  // with an effect light something, off, music without sound (its background is black) and the
+  // modes without steps stay dark.
   for (int mode = 0; mode <= 31; ++mode) {
     Rig rig(DeviceKind::kKeyboard, 170, {5, 99, 13, 150, 77});
     rig.engine.set_host_colour({1, 2, 3});
@@ -388,7 +389,11 @@ TEST(KeyboardModes, EveryModeWithAnEffectLightsKeysOverALongRun) {
       if (i % 7 == 0) rig.engine.key_event((i * 13) % 170, 1 + i % 2);
       rig.engine.effect_step();
       rig.clock.advance_ms(20);
-      for (int k = 0; k < 170 && !lit; ++k) lit = rig.frame.entry(k).level != 0;
+      for (int k = 0; k < 170 && !lit; ++k) {
+        const FrameEntry e = rig.frame.entry(k);
+        // Music shows its (black) background at the brightness level: only a colour counts.
+        lit = e.level != 0 && (mode != 29 || (e.red | e.green | e.blue) != 0);
+      }
     }
     const bool dark_mode = mode == 0 || mode == 19 || mode == 28 || mode == 29 || mode == 31;
     EXPECT_EQ(lit, !dark_mode) << "mode " << mode;

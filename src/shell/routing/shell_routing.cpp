@@ -14,6 +14,7 @@
 #include "platform/debug_sink.h"
 #include "shell/dialogs/about_wnd.h"
 #include "shell/dialogs/msg_wnd.h"
+#include "shell/dialogs/music_wnd.h"
 #include "shell/dialogs/set_wnd.h"
 #include "shell/language/skin_frame.h"
 #include "shell/messages/window_messages.h"
@@ -197,6 +198,7 @@ void ShellRouting::CloseSecondaryWindows() {
   if (CAboutWnd* about = CAboutWnd::Current()) about->Close(0);
   if (CSkinFrame* skin = CSkinFrame::Current()) skin->close();
   if (auto* picker = lighting::CColorSelectWnd::Current()) picker->Close(0);
+  if (CMusicWnd* music = CMusicWnd::Current()) music->Close(0);
 }
 
 void ShellRouting::CloseSettingsWindow() {

@@ -1,0 +1,76 @@
+#pragma once
+// The main window's music lighting: shortly after start it names itself the receiver of the
+// audio recorder and starts the screen sampler and the loopback capture; each spectrum it
+// receives becomes band values for the selected keyboard and mouse, each screen colour block
+// goes to the selected keyboard's host colour mode. It owns the music settings (AudioFile.json)
+// and opens the music settings window.
+//
+// The recorder's results arrive on its threads and are posted to the main window as copy-data
+// messages, so the devices are always fed on the user-interface thread.
+
+#include <QImage>
+#include <QObject>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+
+#include "lighting/audio_recorder.h"
+#include "lighting/music_analysis.h"
+#include "shell/routing/shell_routing.h"
+#include "store/music_settings.h"
+
+namespace zova::shell {
+
+class CMainWnd;
+
+class CMusicLighting : public QObject,
+                       public lighting::IMusicReceiver,
+                       public lighting::IScreenSampler {
+  Q_OBJECT
+ public:
+  // How often the screen is sampled while the selected keyboard shows the screen colour.
+  static constexpr int kSamplePeriodMs = 100;
+
+  CMusicLighting(CMainWnd& window, std::filesystem::path user_file,
+                 std::filesystem::path default_file);
+  ~CMusicLighting() override;
+
+  // The events of the owner "music lighting": the start-up timer, copy-data blocks and the
+  // music settings button.
+  void route(const RouteEvent& ev);
+
+  // IMusicReceiver: posts the block to the main window (any thread).
+  void copy_data(int kind, const void* data, std::size_t size) override;
+  // IScreenSampler
+  void start_sampling() override;
+  void stop_sampling() override;
+
+  const store::MusicSettings& settings() const { return settings_; }
+  // Stores the styles of the music settings window and writes the user copy.
+  bool set_settings(const store::MusicSettings& settings);
+  // The last spectrum (for the music window's meter).
+  const lighting::SpectrumFrame& last_spectrum() const { return spectrum_; }
+  // Replaces the screen grab (tests); a null image means the session cannot grab the screen.
+  void set_screen_grab(std::function<QImage()> grab) { grab_ = std::move(grab); }
+  // One pass of the sampler (the timer calls it).
+  void sample_screen();
+  bool grab_failure_told() const { return grab_failure_told_; }
+
+ private:
+  void start_recorder();
+  void take_spectrum(const QByteArray& block);
+  void take_screen_colour(const QByteArray& block);
+  QImage grab_screen() const;
+
+  CMainWnd& window_;
+  std::filesystem::path user_file_;
+  lighting::MusicBands bands_;
+  lighting::SpectrumFrame spectrum_{};
+  store::MusicSettings settings_;
+  QTimer sampler_;
+  std::function<QImage()> grab_;
+  bool grab_failure_told_ = false;
+  bool started_ = false;
+};
+
+}  // namespace zova::shell
