@@ -90,6 +90,9 @@ class CVornixUSBDevice {
   virtual void device_opened();
   virtual void resynchronise() {}
   virtual void status_poll() {}
+  // Whether the selector tab polls the status: devices that report their power, and classes
+  // that show other status (the mouse pad's phone) without it.
+  virtual bool status_polled() const { return power_status(); }
   // 1 when the device answers (linked).
   virtual int link_check() { return 1; }
   virtual int load_current_profile() { return 0; }
@@ -105,6 +108,9 @@ class CVornixUSBDevice {
   virtual int SendSettings(int /*slot*/, uint8_t /*byte0*/, int /*a*/, int /*b*/, int /*c*/) {
     return 0;
   }
+  // True for a class that keeps its settings block itself: the light editor's settings write
+  // then goes through SendSettings instead of a block built from the light record alone.
+  virtual bool owns_settings_block() const { return false; }
   virtual void load_name_lists() {}
   virtual void set_spare_map(std::vector<uint8_t> map) { spare_map_ = std::move(map); }
   virtual void key_fade_step() {}

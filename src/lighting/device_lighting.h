@@ -55,6 +55,7 @@ class CDeviceLighting {
   int ReloadLighting();
   // Writes the light bytes of the kind's settings block at slot × stride (BeginConfig, write,
   // EndConfig) when the device is open. Returns the write's result code (1 when it went out).
+  // A device class that keeps its own block (owns_settings_block) builds and sends it instead.
   int SendSettings(int slot, std::uint8_t byte0);
   // The settings block as last built (the bytes that belong to the device classes stay 0).
   const std::vector<std::uint8_t>& settings_block() const { return block_; }
