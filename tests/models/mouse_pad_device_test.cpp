@@ -265,6 +265,34 @@ TEST_F(PadTest, SyncRequestReadsTheActiveSlotsBlockAfter500Ms) {
   EXPECT_EQ(pad_.light_record()[light_record::kMode], 0);
 }
 
+TEST_F(PadTest, MendSlotChangeOnThePadNeverMovesBytesBetweenSlots) {
+  open();
+  ASSERT_TRUE(pad_.open_notification_interface(kDeviceMousePad, path(sim_.wired_name(), 3)));
+  std::this_thread::sleep_for(30ms);
+  const std::vector<uint8_t> slot0 = memory(0, 21);
+  const std::vector<uint8_t> slot2 = memory(128, 21);
+  ASSERT_NE(std::vector<uint8_t>(slot0.begin() + 9, slot0.end()),
+            std::vector<uint8_t>(slot2.begin() + 9, slot2.end()));
+  ASSERT_TRUE(sim_.pad_select_slot(2));
+  ASSERT_EQ(page_.run_posted(), 1u);
+  pad_.resynchronise();
+  EXPECT_EQ(pad_.block_slot(), 2);
+  ASSERT_EQ(page_.messages.size(), 1u);
+  EXPECT_EQ(std::get<1>(page_.messages[0]), 2u);
+
+  // The page writes slot 0: its own bytes go back to slot 0, slot 2's stay where they are.
+  set_light(2, 1, 1, 0, 4, 5, 6);
+  sim_.firmware->clear_received();
+  EXPECT_EQ(pad_.SendSettings(0, 0, 0, 0, 0), kResultOk);
+  EXPECT_EQ(profile_reads(), (std::vector<std::pair<int, int>>{{24, 0}, {10, 24}}));
+  const std::vector<uint8_t> after = memory(0, 21);
+  EXPECT_EQ(after[0], 2);  // the active slot
+  EXPECT_EQ(after[4], slot0[4]);
+  EXPECT_EQ(std::vector<uint8_t>(after.begin() + 9, after.end()),
+            std::vector<uint8_t>(slot0.begin() + 9, slot0.end()));
+  EXPECT_EQ(memory(128, 21), slot2);
+}
+
 TEST_F(PadTest, ResyncOfAClosedPadKeepsTheBlock) {
   set_light(4, 3, 2, 1, 7, 8, 9);
   const PadSettingsBlock before = pad_.stored_block();

@@ -155,7 +155,7 @@ TEST_F(DevicePowerTest, ThePadsStatusPollReachesItsDisplay) {
   QWidget* phone = Child(Power(kDeviceMousePad), "device_phone_type");
   ASSERT_TRUE(wait_until(
       [&] { return ui::GetTextKey(phone) == QStringLiteral("Phone_type_iphone"); }, 3000));
-  demo_->mousepad().firmware->set_status({100, 0, 0, 0, 0, 3});
+  demo_->mousepad().place_phone(3);
   tab->device()->status_poll();
   EXPECT_EQ(ui::GetTextKey(phone), QStringLiteral("Phone_type_other"));
   EXPECT_FALSE(phone->isHidden());
