@@ -16,6 +16,12 @@
 
 namespace zova {
 
+// Window messages of a device object to the main window (post_window_message): the active slot
+// (wParam), a status event byte (wParam), the first-use flag of the device information (wParam).
+inline constexpr uint32_t kMsgDeviceSlot = 0xD00;
+inline constexpr uint32_t kMsgDeviceEvent = 0xD01;
+inline constexpr uint32_t kMsgDeviceFirstUse = 0xD02;
+
 class IDevicePage {
  public:
   virtual ~IDevicePage() = default;
@@ -83,8 +89,8 @@ class IDevicePage {
   virtual void set_control_enabled(std::string_view /*name*/, bool /*enabled*/) {}
 
   // ---------------------------------------------------------------- power, profiles, messages
-  // The power status block a status poll read (battery percentage in byte 0, charging state in
-  // byte 1), shown by the power control.
+  // The status block a status poll read (battery percentage, charging state, -, receiver flag,
+  // event byte, phone type), shown by the power control.
   virtual void show_power_status(const std::vector<uint8_t>& /*block*/) {}
   // Fills the profile area again from the profile list file (after the device changed it).
   virtual void refresh_profile_list() {}

@@ -90,6 +90,9 @@ class CVornixUSBDevice {
   virtual void device_opened();
   virtual void resynchronise() {}
   virtual void status_poll() {}
+  // Whether the selector tab polls the status: devices that report their power, and classes
+  // that show other status (the mouse pad's phone) without it.
+  virtual bool status_polled() const { return power_status(); }
   // 1 when the device answers (linked).
   virtual int link_check() { return 1; }
   virtual int load_current_profile() { return 0; }

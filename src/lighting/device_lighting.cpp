@@ -55,6 +55,7 @@ int CDeviceLighting::ReloadLighting() {
 }
 
 int CDeviceLighting::SendSettings(int slot, std::uint8_t byte0) {
+  if (device_.owns_settings_block()) return device_.SendSettings(slot, byte0, 0, 0, 0);
   const SettingsBlockShape shape = settings_block_shape(kind());
   if (shape.size == 0 || slot < 0) return kResultNoReply;
   if (device_.owns_settings_block()) return device_.SendSettings(slot, byte0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "models/device_registry.h"
 
 #include "models/keyboard/keyboard_device.h"
+#include "models/pad/mouse_pad_device.h"
 #include "platform/name_compare.h"
 
 namespace zova::models {
@@ -14,11 +15,15 @@ std::unique_ptr<CVornixUSBDevice> make_keyboard() {
   return std::make_unique<CVornixKeyboardDevice>();
 }
 
+std::unique_ptr<CVornixUSBDevice> make_mouse_pad() {
+  return std::make_unique<CVornixMousePadDevice>();
+}
+
 // The device class issues replace make_base by their own class's maker.
 constexpr DeviceClassRow kDeviceClasses[] = {
     {kDeviceKeyboard, "VornixKeyboardDevice", &make_keyboard},
     {kDeviceMouse, "VornixMouseDevice", &make_base},
-    {kDeviceMousePad, "VornixMousePadDevice", &make_base},
+    {kDeviceMousePad, "VornixMousePadDevice", &make_mouse_pad},
     {kDeviceHeadset, "VornixRI6533Device", &make_base},
 };
 

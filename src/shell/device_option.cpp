@@ -172,7 +172,7 @@ void CDeviceOptionUI::on_connect() {
   link_failures_ = 0;
   published_generation_.reset();
   start_timer(kTimerLightFrame, 5);
-  if (d->power_status() && channel_open()) start_timer(kTimerStatusPoll, 50);
+  if (d->status_polled() && channel_open()) start_timer(kTimerStatusPoll, 50);
   if (receiver) start_timer(kTimerLinkWatch, 2000);
 }
 
@@ -205,7 +205,7 @@ void CDeviceOptionUI::on_status_poll() {
   CVornixUSBDevice* d = device();
   if (!d) return;
   d->status_poll();
-  if (d->power_status() && channel_open()) start_timer(kTimerStatusPoll, 5000);
+  if (d->status_polled() && channel_open()) start_timer(kTimerStatusPoll, 5000);
 }
 
 void CDeviceOptionUI::on_link_watch() {
@@ -215,7 +215,7 @@ void CDeviceOptionUI::on_link_watch() {
   const bool linked = d->link_check() == 1;
   if (linked && !shown_) {
     send_link(true);
-    if (d->power_status()) d->status_poll();
+    if (d->status_polled()) d->status_poll();
   } else if (!linked && shown_) {
     send_link(false);
   }

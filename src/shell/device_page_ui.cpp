@@ -354,8 +354,7 @@ void CDevicePageUI::set_control_enabled(std::string_view name, bool enabled) {
 }
 
 void CDevicePageUI::show_power_status(const std::vector<uint8_t>& block) {
-  // Battery percentage in byte 0, charging state in byte 1.
-  if (power_ && block.size() >= 2) power_->set_battery(block[0], block[1] != 0);
+  if (power_) power_->show_status(block.data(), block.size());
 }
 
 void CDevicePageUI::refresh_profile_list() {

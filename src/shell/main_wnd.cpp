@@ -575,6 +575,7 @@ bool CMainWnd::create_page(int kind_row, int role) {
   }
   ui::AddChild(power_switch_, power);
   AttachControl(power);
+  power->set_kind(kind.type, 0);
   power_controls_.push_back(power);
 
   CVornixUSBDevice* device = page->device();

@@ -178,6 +178,18 @@ bool SimDevice::request_sync(SimCommandInterface& via, bool reload_profiles) con
   return via.send_notification(reload_profiles ? 0x402 : 0x401);
 }
 
+bool SimDevice::pad_select_slot(int slot) const {
+  if (slot < 0 || slot > 3 || !wired) return false;
+  firmware->set_active_slot(static_cast<uint8_t>(slot));
+  return request_sync(*wired);
+}
+
+void SimDevice::place_phone(uint8_t type) const {
+  std::array<uint8_t, kStatusAreaSize> status = firmware->status();
+  status[5] = type;
+  firmware->set_status(status);
+}
+
 bool SimDevice::change_slot(SimCommandInterface& via, int slot, int second) const {
   if (slot < 0 || slot > 15 || second > 15) return false;
   firmware->set_active_slot(static_cast<uint8_t>(slot));

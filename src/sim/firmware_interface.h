@@ -113,6 +113,12 @@ struct SimDevice {
   // slot goes out; with `second` (0..15) 0x1100 + (second << 4) + slot, and the keyboard keeps
   // `second` in its slot block's byte 17, the mouse as the block's active DPI stage (byte 12).
   bool change_slot(SimCommandInterface& via, int slot, int second = -1) const;
+  // The mouse pad's own slot button: the active slot becomes `slot` (0..3) and the pad asks for
+  // a sync (0x401) on its cable, its only way to tell the host.
+  bool pad_select_slot(int slot) const;
+  // A phone is laid on the mouse pad's charger (1 iPhone, 2 Samsung, 3 other) or taken off (0):
+  // status byte 5, read by the next status poll.
+  void place_phone(uint8_t type) const;
 };
 
 SimDevice make_sim_keyboard();

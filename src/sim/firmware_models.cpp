@@ -212,6 +212,11 @@ FirmwareImage mousepad_image() {
   std::vector<uint8_t> block = {0, 0x01, 3, 2, 1, 1, 0x00, 0xFF, 0x80};
   for (size_t i = 9; i < 21; ++i) block.push_back(static_cast<uint8_t>(0x30 + i));
   image.parameter_memory = parameter_memory(512, 64, 21, 4, block);
+  // The pad's own bytes differ per slot too, so bytes sent to the wrong slot show.
+  for (size_t slot = 1; slot < 4; ++slot) {
+    for (size_t i = 9; i < 21; ++i)
+      image.parameter_memory[slot * 64 + i] = static_cast<uint8_t>(0x30 + i + 0x10 * slot);
+  }
   image.status = {100, 0, 0, 0, 0, 1 /* a phone on the charger */};
   return image;
 }

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QValidator>
 
+#include "ui/render.h"
 #include "ui/resources.h"
 #include "ui/window.h"
 
@@ -278,7 +279,9 @@ void ApplyLooks(QWidget* control) {
   const QColor bk = control->property("zova_bkcolor").value<QColor>();
   if (bk.isValid()) sheet += QStringLiteral("background-color: %1; ").arg(bk.name(QColor::HexArgb));
   auto& res = CResourceManager::Instance();
-  auto url = [&res](const QString& file) {
+  auto url = [&res](const QString& description) {
+    // A bare file name or an image description ("file='power/power.png'").
+    const QString file = ParseImageDesc(description).file;
     const QString path = QDir::isAbsolutePath(file) ? file : res.ResolvePath(file);
     return QStringLiteral("url(\"%1\")").arg(path);
   };

@@ -4,17 +4,18 @@
 
 #include <cstdint>
 
+#include "device/device_page.h"
+
 namespace zova::shell {
 
 // Discovery thread → main window (sent, the thread waits): wParam = device table row.
 inline constexpr uint32_t kMsgDeviceArrived = 0xC12;
 inline constexpr uint32_t kMsgDeviceLost = 0xC13;
-// Device objects → main window: the active slot (wParam), a status event byte (wParam), the
-// first-use flag of the device information (wParam). 0xD02 is the number of the overlay
-// refresh (3330), so the flag refreshes the overlay.
-inline constexpr uint32_t kMsgDeviceSlot = 0xD00;
-inline constexpr uint32_t kMsgDeviceEvent = 0xD01;
-inline constexpr uint32_t kMsgDeviceFirstUse = 0xD02;
+// Device objects → main window (device/device_page.h owns them). 0xD02 is the number of the
+// overlay refresh (3330), so the first-use flag refreshes the overlay.
+using zova::kMsgDeviceEvent;
+using zova::kMsgDeviceFirstUse;
+using zova::kMsgDeviceSlot;
 // Selector tab and 2.4G switch → main window: wParam = selector index, lParam 1 linked / 0 not.
 inline constexpr uint32_t kMsgLinkChanged = 0xD03;
 // Main window to itself: refresh the "No_device_Link" overlay.
