@@ -1,5 +1,6 @@
 #include "models/device_registry.h"
 
+#include "models/headset/ri6533_device.h"
 #include "platform/name_compare.h"
 
 namespace zova::models {
@@ -9,12 +10,16 @@ std::unique_ptr<CVornixUSBDevice> make_base() {
   return std::make_unique<CVornixUSBDevice>();
 }
 
+std::unique_ptr<CVornixUSBDevice> make_headset() {
+  return std::make_unique<CVornixRI6533Device>();
+}
+
 // The device class issues replace make_base by their own class's maker.
 constexpr DeviceClassRow kDeviceClasses[] = {
     {kDeviceKeyboard, "VornixKeyboardDevice", &make_base},
     {kDeviceMouse, "VornixMouseDevice", &make_base},
     {kDeviceMousePad, "VornixMousePadDevice", &make_base},
-    {kDeviceHeadset, "VornixRI6533Device", &make_base},
+    {kDeviceHeadset, "VornixRI6533Device", &make_headset},
 };
 
 }  // namespace

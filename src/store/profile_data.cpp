@@ -151,6 +151,7 @@ constexpr const char* kPresetGains = "EQHzValueInfo";
 constexpr const char* kUserPresetGains = "CustomEQHzValueInfo";
 constexpr const char* kGainValue = "value";
 constexpr const char* kUserPresetNames = "CustomEQNameInfo";
+constexpr const char* kUnnamedPresetGains = "CurrentEQHzValueInfo";
 constexpr const char* kPresetName = "Name";
 
 // Lists read from a document never exceed this many elements (no device has more keys).
@@ -685,6 +686,16 @@ void CRi6533Profiledata::SetUserPresetGains(int preset, const std::vector<int>& 
   Lock lock(mutex_);
   if (preset < 0 || preset > kMaxUserPreset) return;
   WriteGains(kUserPresetGains, preset, gains);
+}
+
+std::vector<int> CRi6533Profiledata::GetUnnamedPresetGains() {
+  Lock lock(mutex_);
+  return GainsOf(kUnnamedPresetGains, 0);
+}
+
+void CRi6533Profiledata::SetUnnamedPresetGains(const std::vector<int>& gains) {
+  Lock lock(mutex_);
+  WriteGains(kUnnamedPresetGains, 0, gains);
 }
 
 }  // namespace zova

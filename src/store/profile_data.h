@@ -179,6 +179,11 @@ class CRi6533Profiledata : public CBasicProfiledata {
   std::vector<int> GetUserPresetGains(int preset);
   void SetUserPresetGains(int preset, const std::vector<int>& gains);
 
+  // "CurrentEQHzValueInfo"[0]: the gains of the user preset type 13 while no named user preset
+  // is selected (bands moved by hand), so they survive a restart.
+  std::vector<int> GetUnnamedPresetGains();
+  void SetUnnamedPresetGains(const std::vector<int>& gains);
+
   // Row of "EQHzValueInfo" used for a preset type, or -1 for the user preset type.
   static int PresetRow(int preset_type);
 
