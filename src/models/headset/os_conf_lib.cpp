@@ -205,7 +205,11 @@ int OsConfLib::write(const ConfChipDescription::Endpoint& ep, const std::string&
   const auto it = values_.find(key);
   const bool changed = it == values_.end() || it->second != value;
   values_[key] = value;
-  if (changed && !save()) return kConfFailed;
+  if (changed && batch_) {
+    dirty_ = true;
+  } else if (changed && !save()) {
+    return kConfFailed;
+  }
   notify_sink(target, value);
   if (changed && callback_) {
     const std::u16string wide(name.begin(), name.end());
@@ -226,6 +230,13 @@ void OsConfLib::notify_sink(const std::string& name, std::int32_t stored) const 
   } else if (name == "AAMuteControl") {
     sink_->monitoring_mute(stored != 0);
   }
+}
+
+bool OsConfLib::end_batch() {
+  batch_ = false;
+  if (!dirty_) return true;
+  dirty_ = false;
+  return save();
 }
 
 int OsConfLib::RegisterCallbackFunction(ChangeCallback callback) {

@@ -91,6 +91,9 @@ class OsConfLib {
   using ChangeCallback = std::function<void(const ConfDeviceRecord&, std::u16string_view)>;
 
   OsConfLib(ConfChipDescription chip, std::filesystem::path state_file);
+  virtual ~OsConfLib() = default;
+  OsConfLib(const OsConfLib&) = delete;
+  OsConfLib& operator=(const OsConfLib&) = delete;
 
   // Reads the stored state (a missing or damaged file: the chip's defaults). 0 = success.
   int ConfLibInit();
@@ -98,14 +101,19 @@ class OsConfLib {
   int CreateDeviceList();
   int GetDeviceCount(int flow, int* count) const;
   int GetDeviceById(int flow, int index, ConfDeviceRecord* record) const;
-  // read_write 0 = read, 1 = write. Buffer B may be null.
-  int PropertyControl(ConfDeviceRecord device, std::u16string_view property, ConfBuffer* a,
-                      const ConfBuffer* b, int read_write);
+  // read_write 0 = read, 1 = write. Buffer B may be null. Virtual so a test can watch the calls.
+  virtual int PropertyControl(ConfDeviceRecord device, std::u16string_view property, ConfBuffer* a,
+                              const ConfBuffer* b, int read_write);
   int RegisterCallbackFunction(ChangeCallback callback);
   int ShowAsioPanel();
   int PlayTestSound(ConfDeviceRecord device);
   int StopTestSound(ConfDeviceRecord device);
   int CloseTestSound(ConfDeviceRecord device);
+
+  // Between these, writes are kept in memory and saved once at the end (the start-up sequence
+  // writes many properties at once).
+  void begin_batch() { batch_ = true; }
+  bool end_batch();
 
   bool test_sound_playing() const { return test_sound_endpoint_ != 0; }
   void set_audio_sink(std::unique_ptr<OsConfAudioSink> sink) { sink_ = std::move(sink); }
@@ -127,6 +135,8 @@ class OsConfLib {
   bool ready_ = false;
   bool listed_ = false;
   bool writes_fail_ = false;
+  bool batch_ = false;
+  bool dirty_ = false;
   std::int32_t test_sound_endpoint_ = 0;
   std::map<Key, std::int32_t> values_;
   ChangeCallback callback_;

@@ -117,7 +117,9 @@ void CVornixRI6533Device::load_library(std::unique_ptr<OsConfLib> library) {
   choose_endpoints();
   if (has_speaker_) read_capabilities(speaker_, speaker_caps_);
   if (has_microphone_) read_capabilities(microphone_, mic_caps_);
+  library_->begin_batch();
   initialise_effects();
+  library_->end_batch();
   read_chip_state();
 }
 
@@ -466,6 +468,7 @@ void CVornixRI6533Device::on_band_gain(int band) {
 }
 
 void CVornixRI6533Device::apply_gains(const Gains& gains) {
+  if (library_) library_->begin_batch();  // eleven properties, one save of the chip's state
   write_int(speaker_, "Enable_EQ_GFX", 1);
   for (int b = 0; b < kEqBands; ++b) {
     const int gain = gains[static_cast<std::size_t>(b)];
@@ -473,6 +476,7 @@ void CVornixRI6533Device::apply_gains(const Gains& gains) {
     gains_[static_cast<std::size_t>(b)] = gain;
     write_int(speaker_, band_property(b), gain);
   }
+  if (library_ && !library_->end_batch()) debug_line("cannot store the equaliser of the headset");
 }
 
 void CVornixRI6533Device::on_eq_preset(int n) {
