@@ -13,6 +13,7 @@
 
 #include "device/usb_device.h"
 #include "input/macro_control_ui.h"
+#include "models/headset/ri6533_device.h"
 #include "platform/debug_sink.h"
 #include "platform/message_endpoint.h"
 #include "platform/paths.h"
@@ -619,6 +620,12 @@ void CMainWnd::register_page_owners(CDevicePageUI* page, int kind_row) {
         RouteOwner::kKeyButton, RouteOwner::kRubberBand}) {
     routing_->SetOwner(owner, kind_row, [guarded](const RouteEvent& ev) {
       if (guarded) guarded->route_light_event(ev);
+    });
+  }
+  // The headset's audio controls go to its device object.
+  if (auto* headset = dynamic_cast<models::CVornixRI6533Device*>(page->device())) {
+    routing_->SetOwner(RouteOwner::kHeadset, kind_row, [guarded, headset](const RouteEvent& ev) {
+      if (guarded) headset->handle_page_event(ev.type.toStdString(), ev.name.toStdString());
     });
   }
 }
