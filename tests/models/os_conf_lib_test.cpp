@@ -2,6 +2,7 @@
 // buffers, the two levels as fractions, persistence across starts, the callback and the sink.
 
 #include "models/headset/os_conf_lib.h"
+#include "models/headset/pulse_headset_audio.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -199,6 +200,16 @@ TEST_F(OsConfLibTest, TestSoundPlaysOnTheSpeakerOnly) {
   EXPECT_TRUE(lib->test_sound_playing());
   EXPECT_EQ(lib->StopTestSound(endpoint(*lib, kConfRender)), kConfOk);
   EXPECT_FALSE(lib->test_sound_playing());
+}
+
+TEST(PulseHeadsetAudio, WithoutASoundServerNothingIsApplied) {
+  setenv("PULSE_SERVER", "unix:/nonexistent/zova-test-socket", 1);
+  PulseHeadsetAudio audio(0x0C76, 0x1630);
+  audio.microphone_level(0.5f);
+  EXPECT_FALSE(audio.last_applied());
+  audio.microphone_mute(true);
+  EXPECT_FALSE(audio.last_applied());
+  unsetenv("PULSE_SERVER");
 }
 
 }  // namespace

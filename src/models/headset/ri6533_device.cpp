@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "models/headset/pulse_headset_audio.h"
 #include "platform/debug_sink.h"
 #include "platform/name_compare.h"
 
@@ -102,7 +103,11 @@ void CVornixRI6533Device::device_opened() {
 }
 
 void CVornixRI6533Device::load_library() {
-  load_library(std::make_unique<OsConfLib>(headset_chip(), user_folder() / "osConfLib.json"));
+  auto library = std::make_unique<OsConfLib>(headset_chip(), user_folder() / "osConfLib.json");
+  const HidCatalogueRecord& usb = catalogue_record();
+  if (usb.vendor_id != 0)
+    library->set_audio_sink(std::make_unique<PulseHeadsetAudio>(usb.vendor_id, usb.product_id));
+  load_library(std::move(library));
 }
 
 void CVornixRI6533Device::load_library(std::unique_ptr<OsConfLib> library) {
