@@ -47,6 +47,46 @@ TEST_F(HeadsetLightTest, TheFrameGoesOutAsTwelveReports) {
   }
 }
 
+TEST_F(HeadsetLightTest, TheLightSettingsAreReadBackFromTheActiveProfile) {
+  sim::SimDevice headset = sim::make_sim_headset();
+  ASSERT_TRUE(sim::plug_wired(*bus_, headset));
+  // Active profile 1: its block lies at 1 × 33.
+  std::vector<uint8_t> stored(34);
+  for (size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<uint8_t>(0x40 + i);
+  stored[1] = 5;  // mode code
+  stored[2] = 3;  // brightness
+  stored[3] = 1;  // device speed
+  stored[5] = 1;
+  stored[6] = 10;
+  stored[7] = 20;
+  stored[8] = 30;
+  headset.firmware->write_parameter_memory(0, {1});
+  headset.firmware->write_parameter_memory(33, stored);
+
+  models::CVornixRI6533Device device;
+  LightEffectRecord record{};
+  record[light_record::kDirection] = 1;  // not in the block: kept
+  std::vector<uint8_t> block;
+  EXPECT_FALSE(device.read_light_settings({0, 2, 5, 7}, block, record));  // not open yet
+  EXPECT_TRUE(block.empty());
+  ASSERT_TRUE(open_command(device.command_channel(), headset.wired_name(), false, 0));
+  ASSERT_TRUE(device.read_light_settings({0, 2, 5, 7}, block, record));
+  EXPECT_EQ(block, std::vector<uint8_t>(stored.begin(), stored.begin() + 21));
+  EXPECT_EQ(record[light_record::kMode], 2);
+  EXPECT_EQ(record[light_record::kBrightness], 3);
+  EXPECT_EQ(record[light_record::kSpeed], 3);
+  EXPECT_EQ(record[light_record::kMultiColour], 1);
+  EXPECT_EQ(record[light_record::kRed], 10);
+  EXPECT_EQ(record[light_record::kGreen], 20);
+  EXPECT_EQ(record[light_record::kBlue], 30);
+  EXPECT_EQ(record[light_record::kDirection], 1);
+
+  // A mode code the list does not have reads as mode 0.
+  ASSERT_TRUE(device.read_light_settings({0, 2}, block, record));
+  EXPECT_EQ(record[light_record::kMode], 0);
+  device.command_channel().close_all();
+}
+
 TEST_F(HeadsetLightTest, ByCableThereIsNoStatusToRead) {
   sim::SimDevice headset = sim::make_sim_headset();
   ASSERT_TRUE(sim::plug_wired(*bus_, headset));

@@ -31,6 +31,10 @@ const std::array<std::array<int, kEqBands>, 12> kEqPresetGains = {{
 namespace {
 
 constexpr std::size_t kStatusBytes = 6;
+// The light settings block: 21 bytes, read back as 34 bytes with a 33-byte profile stride.
+constexpr std::size_t kLightBlockBytes = 21;
+constexpr std::size_t kLightReadBytes = 34;
+constexpr int kLightReadStride = 33;
 // The speaker is the first active render endpoint of these types, in this order of preference.
 constexpr std::int32_t kSpeakerTypes[] = {1, 12, 7, 4};
 constexpr std::size_t kFeatureItems = 7;
@@ -327,6 +331,29 @@ void CVornixRI6533Device::status_poll() {
   std::vector<std::uint8_t> block(kStatusBytes);
   if (channel_.ReadStatus(block.data(), block.size(), 0) != kResultOk) return;
   if (IDevicePage* p = page()) p->show_power_status(block);
+}
+
+// ------------------------------------------------------------------ light settings
+
+bool CVornixRI6533Device::read_light_settings(const std::vector<int>& codes,
+                                              std::vector<std::uint8_t>& block,
+                                              LightEffectRecord& record) {
+  std::uint8_t index = 0;
+  if (channel_.ReadProfileData(&index, 1, 0) != kResultOk) return false;
+  std::array<std::uint8_t, kLightReadBytes> read{};
+  const auto offset = static_cast<std::uint16_t>(index * kLightReadStride);
+  if (channel_.ReadProfileData(read.data(), read.size(), offset) != kResultOk) return false;
+  block.assign(read.begin(), read.begin() + kLightBlockBytes);
+  const auto code = std::find(codes.begin(), codes.end(), static_cast<int>(read[1]));
+  record[light_record::kMode] =
+      static_cast<std::uint8_t>(code == codes.end() ? 0 : code - codes.begin());
+  record[light_record::kBrightness] = read[2];
+  record[light_record::kSpeed] = static_cast<std::uint8_t>(4 - std::min<int>(read[3], 4));
+  record[light_record::kMultiColour] = read[5];
+  record[light_record::kRed] = read[6];
+  record[light_record::kGreen] = read[7];
+  record[light_record::kBlue] = read[8];
+  return true;
 }
 
 // ------------------------------------------------------------------ page events

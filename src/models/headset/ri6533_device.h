@@ -62,6 +62,14 @@ class CVornixRI6533Device : public CVornixUSBDevice {
   // Through the receiver: six status bytes for the power display.
   void status_poll() override;
 
+  // Reads the light settings block back from the headset: the active profile index (profile
+  // byte 0), then the block at index × 33. Its first 21 bytes replace `block`; `record` takes the
+  // mode (the device's mode code turned back into its index in `codes`, 0 when unknown), the
+  // brightness, the speed (4 − the device's speed), the multi-colour switch and the colour.
+  // False (nothing changed) when a read fails.
+  bool read_light_settings(const std::vector<int>& codes, std::vector<std::uint8_t>& block,
+                           LightEffectRecord& record);
+
   // Sets up the chip's layer: the headset chip kept in "osConfLib.json" of the user folder.
   void load_library();
   // The same with a given layer (null: no library, the page shows the stored values only).
