@@ -594,6 +594,22 @@ std::vector<CorrectionRecord> CMouseProfiledata::GetCorrections() {
 
 // ---- headset ---------------------------------------------------------------------------------
 
+bool CRi6533Profiledata::SaveHeadsetSections() {
+  Lock lock(mutex_);
+  const fs::path path = ProfilePath();
+  if (path.empty()) return false;
+  const Json::Value document = read_document_for_update(path);
+  const Json::Value* devices = array_member(document, kDevice);
+  const Json::Value* on_disk =
+      devices ? element(*devices, static_cast<Json::ArrayIndex>(EntryIndex())) : nullptr;
+  Json::Value entry = on_disk && on_disk->isObject() ? *on_disk : entry_;
+  for (const char* key :
+       {kSystemSetStages, kPresetGains, kUserPresetNames, kUserPresetGains, kUnnamedPresetGains}) {
+    if (entry_.isObject() && entry_.isMember(key)) entry[key] = entry_[key];
+  }
+  return SaveEntryTo(entry, path);
+}
+
 HeadsetSettings CRi6533Profiledata::GetHeadsetSettings() {
   Lock lock(mutex_);
   settings_ = read_section(entry_, kSystemSetStages, kHeadsetSettingsFields);

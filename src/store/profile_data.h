@@ -162,6 +162,11 @@ class CRi6533Profiledata : public CBasicProfiledata {
   static constexpr int kBands = 10;
   static constexpr int kUserPresetType = 13;
 
+  // Writes the headset's own sections of the device entry (settings record, preset gains, user
+  // preset names and gains) into the document on disk and leaves its other sections as they are
+  // there: the light editor keeps its own copy of the entry and saves its sections itself.
+  bool SaveHeadsetSections();
+
   // "SystemSetStages" <-> headset settings record.
   HeadsetSettings GetHeadsetSettings();
   void SetHeadsetSettings(const HeadsetSettings& settings);

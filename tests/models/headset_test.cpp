@@ -347,6 +347,26 @@ TEST_F(HeadsetTest, WithoutTheLibraryThePageKeepsTheStoredValues) {
   EXPECT_EQ(page_.slider_value("6533_MicIn_slider"), 80);
 }
 
+TEST_F(HeadsetTest, SavingKeepsWhatTheLightEditorSavedMeanwhile) {
+  CVornixRI6533Device& d = start();
+  const std::filesystem::path path = d.get_profile_path();
+  // The light editor keeps its own copy of the profile and saves a new effect.
+  CBasicProfiledata light;
+  light.SetProfilePath(path);
+  light.LoadProfile(path);
+  LightEffectRecord record = light.GetLightInfo();
+  record[light_record::kMode] = static_cast<uint8_t>(record[light_record::kMode] + 1);
+  light.SetLightInfo(record);
+  ASSERT_TRUE(light.SaveProfile());
+
+  page_.user_slider(d, "6533_MicIn_slider", 40);
+  CRi6533Profiledata check;
+  check.SetProfilePath(path);
+  check.LoadProfile(path);
+  EXPECT_EQ(check.GetLightInfo(), record);
+  EXPECT_EQ(check.GetHeadsetSettings().values[kMicLevel], 40);
+}
+
 TEST_F(HeadsetTest, OtherEventsAreNotTheHeadsets) {
   CVornixRI6533Device& d = start();
   EXPECT_FALSE(d.handle_page_event("click", "deng_same_mode"));

@@ -311,7 +311,7 @@ void CVornixRI6533Device::apply_profile_to_page() {
 
 void CVornixRI6533Device::save_profile() {
   profile_.SetHeadsetSettings(settings_);
-  if (!profile_.ProfilePath().empty()) profile_.SaveProfile();
+  if (!profile_.ProfilePath().empty()) profile_.SaveHeadsetSections();
 }
 
 void CVornixRI6533Device::store_and_save() {
