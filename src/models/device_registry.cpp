@@ -1,5 +1,6 @@
 #include "models/device_registry.h"
 
+#include "models/headset/ri6533_device.h"
 #include "models/keyboard/keyboard_device.h"
 #include "models/pad/mouse_pad_device.h"
 #include "platform/name_compare.h"
@@ -19,12 +20,16 @@ std::unique_ptr<CVornixUSBDevice> make_mouse_pad() {
   return std::make_unique<CVornixMousePadDevice>();
 }
 
+std::unique_ptr<CVornixUSBDevice> make_headset() {
+  return std::make_unique<CVornixRI6533Device>();
+}
+
 // The device class issues replace make_base by their own class's maker.
 constexpr DeviceClassRow kDeviceClasses[] = {
     {kDeviceKeyboard, "VornixKeyboardDevice", &make_keyboard},
     {kDeviceMouse, "VornixMouseDevice", &make_base},
     {kDeviceMousePad, "VornixMousePadDevice", &make_mouse_pad},
-    {kDeviceHeadset, "VornixRI6533Device", &make_base},
+    {kDeviceHeadset, "VornixRI6533Device", &make_headset},
 };
 
 }  // namespace

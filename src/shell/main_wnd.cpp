@@ -14,6 +14,7 @@
 #include "device/usb_device.h"
 #include "input/key_set_control_ui.h"
 #include "input/macro_control_ui.h"
+#include "models/headset/ri6533_device.h"
 #include "platform/debug_sink.h"
 #include "platform/message_endpoint.h"
 #include "platform/paths.h"
@@ -653,6 +654,12 @@ void CMainWnd::register_page_owners(CDevicePageUI* page, int kind_row) {
     }
     guarded->route_key_event(ev);
   });
+  // The headset's audio controls go to its device object.
+  if (auto* headset = dynamic_cast<models::CVornixRI6533Device*>(page->device())) {
+    routing_->SetOwner(RouteOwner::kHeadset, kind_row, [guarded, headset](const RouteEvent& ev) {
+      if (guarded) headset->handle_page_event(ev.type.toStdString(), ev.name.toStdString());
+    });
+  }
 }
 
 int CMainWnd::tab_index(const CDeviceOptionUI* tab) const {

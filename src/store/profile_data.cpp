@@ -151,6 +151,7 @@ constexpr const char* kPresetGains = "EQHzValueInfo";
 constexpr const char* kUserPresetGains = "CustomEQHzValueInfo";
 constexpr const char* kGainValue = "value";
 constexpr const char* kUserPresetNames = "CustomEQNameInfo";
+constexpr const char* kUnnamedPresetGains = "CurrentEQHzValueInfo";
 constexpr const char* kPresetName = "Name";
 
 // Lists read from a document never exceed this many elements (no device has more keys).
@@ -593,6 +594,22 @@ std::vector<CorrectionRecord> CMouseProfiledata::GetCorrections() {
 
 // ---- headset ---------------------------------------------------------------------------------
 
+bool CRi6533Profiledata::SaveHeadsetSections() {
+  Lock lock(mutex_);
+  const fs::path path = ProfilePath();
+  if (path.empty()) return false;
+  const Json::Value document = read_document_for_update(path);
+  const Json::Value* devices = array_member(document, kDevice);
+  const Json::Value* on_disk =
+      devices ? element(*devices, static_cast<Json::ArrayIndex>(EntryIndex())) : nullptr;
+  Json::Value entry = on_disk && on_disk->isObject() ? *on_disk : entry_;
+  for (const char* key :
+       {kSystemSetStages, kPresetGains, kUserPresetNames, kUserPresetGains, kUnnamedPresetGains}) {
+    if (entry_.isObject() && entry_.isMember(key)) entry[key] = entry_[key];
+  }
+  return SaveEntryTo(entry, path);
+}
+
 HeadsetSettings CRi6533Profiledata::GetHeadsetSettings() {
   Lock lock(mutex_);
   settings_ = read_section(entry_, kSystemSetStages, kHeadsetSettingsFields);
@@ -685,6 +702,16 @@ void CRi6533Profiledata::SetUserPresetGains(int preset, const std::vector<int>& 
   Lock lock(mutex_);
   if (preset < 0 || preset > kMaxUserPreset) return;
   WriteGains(kUserPresetGains, preset, gains);
+}
+
+std::vector<int> CRi6533Profiledata::GetUnnamedPresetGains() {
+  Lock lock(mutex_);
+  return GainsOf(kUnnamedPresetGains, 0);
+}
+
+void CRi6533Profiledata::SetUnnamedPresetGains(const std::vector<int>& gains) {
+  Lock lock(mutex_);
+  WriteGains(kUnnamedPresetGains, 0, gains);
 }
 
 }  // namespace zova

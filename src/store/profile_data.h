@@ -162,6 +162,11 @@ class CRi6533Profiledata : public CBasicProfiledata {
   static constexpr int kBands = 10;
   static constexpr int kUserPresetType = 13;
 
+  // Writes the headset's own sections of the device entry (settings record, preset gains, user
+  // preset names and gains) into the document on disk and leaves its other sections as they are
+  // there: the light editor keeps its own copy of the entry and saves its sections itself.
+  bool SaveHeadsetSections();
+
   // "SystemSetStages" <-> headset settings record.
   HeadsetSettings GetHeadsetSettings();
   void SetHeadsetSettings(const HeadsetSettings& settings);
@@ -178,6 +183,11 @@ class CRi6533Profiledata : public CBasicProfiledata {
   // "CustomEQHzValueInfo"[preset]: preset numbers 0..255.
   std::vector<int> GetUserPresetGains(int preset);
   void SetUserPresetGains(int preset, const std::vector<int>& gains);
+
+  // "CurrentEQHzValueInfo"[0]: the gains of the user preset type 13 while no named user preset
+  // is selected (bands moved by hand), so they survive a restart.
+  std::vector<int> GetUnnamedPresetGains();
+  void SetUnnamedPresetGains(const std::vector<int>& gains);
 
   // Row of "EQHzValueInfo" used for a preset type, or -1 for the user preset type.
   static int PresetRow(int preset_type);
