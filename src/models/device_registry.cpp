@@ -1,5 +1,6 @@
 #include "models/device_registry.h"
 
+#include "models/mouse/mouse_device.h"
 #include "platform/name_compare.h"
 
 namespace zova::models {
@@ -9,10 +10,14 @@ std::unique_ptr<CVornixUSBDevice> make_base() {
   return std::make_unique<CVornixUSBDevice>();
 }
 
+std::unique_ptr<CVornixUSBDevice> make_mouse() {
+  return std::make_unique<CVornixMouseDevice>();
+}
+
 // The device class issues replace make_base by their own class's maker.
 constexpr DeviceClassRow kDeviceClasses[] = {
     {kDeviceKeyboard, "VornixKeyboardDevice", &make_base},
-    {kDeviceMouse, "VornixMouseDevice", &make_base},
+    {kDeviceMouse, "VornixMouseDevice", &make_mouse},
     {kDeviceMousePad, "VornixMousePadDevice", &make_base},
     {kDeviceHeadset, "VornixRI6533Device", &make_base},
 };
