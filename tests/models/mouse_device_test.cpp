@@ -10,6 +10,7 @@
 
 #include "device/sim_device_fixture.h"
 #include "models/mouse_test_page.h"
+#include "store/macro_store.h"
 #include "store/shoot_store.h"
 #include "store/store_test_util.h"
 
@@ -407,6 +408,85 @@ TEST_F(MouseDeviceTest, ALightEditReachesTheProfileWithTheNextSave) {
   device_->load_current_profile();
   EXPECT_EQ(device_->light_record()[light_record::kMode], 3);
   EXPECT_EQ(device_->light_record()[light_record::kGreen], 0x42);
+}
+
+// Macros 0..n-1 with the given event counts (presses of key 4 + i, delay i).
+void add_macros(const std::filesystem::path& folder, const std::vector<int>& counts) {
+  CMacroStore macros(folder);
+  macros.Load();
+  for (size_t m = 0; m < counts.size(); ++m) {
+    ASSERT_TRUE(macros.Add().ok());
+    std::vector<MacroEvent> events;
+    for (int e = 0; e < counts[m]; ++e) events.push_back({1, static_cast<int>(4 + m), true, e});
+    ASSERT_TRUE(macros.SaveEvents(static_cast<int>(m), events).ok());
+  }
+}
+
+KeySlot macro_slot(const KeySlot& base, int macro) {
+  KeySlot slot = base;
+  slot.current.category = kCategoryMacro;
+  slot.current.param1 = static_cast<uint8_t>(macro);
+  slot.current.param2 = 1;
+  return slot;
+}
+
+TEST_F(MouseDeviceTest, KeyMapAndMacrosUseDeviceSlotsInFirstUseOrder) {
+  add_macros(device_->user_folder(), {3, 1, 2});
+  open(false);
+  // Key 1 (right, position 1) and key 2 (middle, position 2) use macro 2, key 4 (back, position
+  // 3) macro 0: macro 2 goes to device slot 0, macro 0 to slot 1.
+  device_->assign_key(1, macro_slot(device_->key_slot(1), 2));
+  device_->assign_key(4, macro_slot(device_->key_slot(4), 0));
+  device_->assign_key(2, macro_slot(device_->key_slot(2), 2));
+  EXPECT_EQ(page_.labelled_slots[4].current.category, kCategoryMacro);
+  const std::vector<int> used = device_->list_used_macros();
+  EXPECT_EQ(used, (std::vector<int>{2, 0}));
+  ASSERT_EQ(device_->write_current_key_map(0), kResultOk);
+  const auto map = mouse_.firmware->key_map();
+  EXPECT_EQ(std::vector<uint8_t>(map.begin() + 3, map.begin() + 12),
+            (std::vector<uint8_t>{0x70, 0, 1, 0x70, 0, 1, 0x70, 1, 1}));
+  // The left button keeps its factory action.
+  EXPECT_EQ(std::vector<uint8_t>(map.begin(), map.begin() + 3),
+            (std::vector<uint8_t>{0x10, 0x01, 0x00}));
+  ASSERT_EQ(device_->download_macros(used), 0);
+  const auto area = mouse_.firmware->macro_area();
+  // 16 + 2 × 2 offsets, then macro 2 (2 events) at 20 and macro 0 (3 events) at 32: 48 bytes.
+  EXPECT_EQ(std::vector<uint8_t>(area.begin(), area.begin() + 6),
+            (std::vector<uint8_t>{0xAA, 0x55, 48, 0, 2, 0}));
+  EXPECT_EQ(area[16] | area[17] << 8, 20);
+  EXPECT_EQ(area[18] | area[19] << 8, 32);
+  EXPECT_EQ(area[20], 2);
+  EXPECT_EQ(std::vector<uint8_t>(area.begin() + 28, area.begin() + 32),
+            (std::vector<uint8_t>{1, 0, 0x81, 6}));
+}
+
+TEST_F(MouseDeviceTest, MacrosBeyondTheMouseMemoryAreNotSent) {
+  // 16 + 18 + 4 × 750 = 3034 bytes against 16 × 128 = 2048: 247 events too many.
+  add_macros(device_->user_folder(), {250, 250, 250});
+  open(false);
+  EXPECT_EQ(device_->download_macros({0, 1, 2}), 247);
+  EXPECT_TRUE(of_code(mouse_.firmware->received(), CommandCode::WriteMacroData).empty());
+  EXPECT_EQ(device_->download_macros({}), 0);
+}
+
+TEST_F(MouseDeviceTest, AMacroReferenceBeyondTheListFallsBackToTheDefault) {
+  add_macros(device_->user_folder(), {1});
+  open(false);
+  const KeySlot original = device_->key_slot(1);
+  device_->assign_key(1, macro_slot(original, 3));
+  ASSERT_EQ(device_->write_current_key_map(0), kResultOk);
+  const auto map = mouse_.firmware->key_map();
+  EXPECT_EQ(std::vector<uint8_t>(map.begin() + 3, map.begin() + 6),
+            (std::vector<uint8_t>{0x10, 0x02, 0x00}));
+  device_->check_macro_references();
+  EXPECT_EQ(device_->key_slot(1).current, original.current);
+}
+
+TEST_F(MouseDeviceTest, KeyMapThroughAnUnlinkedReceiverSendsNothing) {
+  open(true);
+  mouse_.link->set_linked(false);
+  EXPECT_EQ(device_->write_current_key_map(0), kResultNoReply);
+  EXPECT_TRUE(mouse_.firmware->received().empty());
 }
 
 }  // namespace

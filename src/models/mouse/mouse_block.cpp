@@ -5,6 +5,7 @@
 
 #include "device/catalogue.h"
 #include "lighting/settings_block.h"
+#include "models/shared/macro_block.h"
 
 namespace zova::models {
 namespace {
@@ -26,34 +27,6 @@ long long parse_decimal(std::string_view text) {
   const auto [ptr, ec] = std::from_chars(text.data(), end, value);
   if (ec != std::errc() || ptr == text.data()) return 0;
   return value;
-}
-
-void put16(std::vector<std::uint8_t>& out, std::size_t at, std::size_t value) {
-  out[at] = static_cast<std::uint8_t>(value & 0xFF);
-  out[at + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-}
-
-// Header 0x55AA, total length, entry count, ten zero bytes, the entries' offsets, then per entry
-// its event count, two zero bytes and four bytes per event.
-std::vector<std::uint8_t> pack_event_block(
-    const std::vector<std::vector<std::array<std::uint8_t, 4>>>& entries) {
-  std::size_t total = 16 + 2 * entries.size();
-  for (const auto& e : entries) total += 4 + 4 * e.size();
-  std::vector<std::uint8_t> out(total, 0);
-  put16(out, 0, 0x55AA);
-  put16(out, 2, total);
-  put16(out, 4, entries.size());
-  std::size_t at = 16 + 2 * entries.size();
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    put16(out, 16 + 2 * i, at);
-    put16(out, at, entries[i].size());
-    at += 4;
-    for (const auto& event : entries[i]) {
-      std::copy(event.begin(), event.end(), out.begin() + static_cast<std::ptrdiff_t>(at));
-      at += 4;
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -103,10 +76,10 @@ MouseBlock build_mouse_block(const MouseBlockInput& in) {
   return block;
 }
 
-std::vector<std::uint8_t> build_shoot_block(const CShootStore& store) {
-  std::vector<std::vector<std::array<std::uint8_t, 4>>> guns;
-  for (int gun = 0; gun < kGunCount; ++gun) guns.push_back(store.DeviceEvents(gun));
-  return pack_event_block(guns);
+std::optional<std::vector<std::uint8_t>> build_shoot_block(const CShootStore& store) {
+  std::vector<MacroEventList> guns;
+  for (int gun = 0; gun < kGunCount; ++gun) guns.push_back(store.Events(gun));
+  return build_macro_block(guns);
 }
 
 }  // namespace zova::models

@@ -64,7 +64,8 @@ struct MouseBlockInput {
 };
 MouseBlock build_mouse_block(const MouseBlockInput& input);
 
-// The shooting block: the four guns' events in the macro block layout (four entries).
-std::vector<std::uint8_t> build_shoot_block(const CShootStore& store);
+// The shooting block: the four guns' events in the macro block layout (four entries); nothing
+// when it cannot be made.
+std::optional<std::vector<std::uint8_t>> build_shoot_block(const CShootStore& store);
 
 }  // namespace zova::models

@@ -5,15 +5,17 @@
 
 #include "device/catalogue.h"
 #include "lighting/mode_list.h"
+#include "models/shared/macro_block.h"
 #include "platform/debug_sink.h"
 #include "store/macro_store.h"
+#include "store/shoot_store.h"
 
 namespace zova::models {
 namespace {
 
 // Factory action (category, parameter 1, parameter 2) of each key index: the row that finds the
 // key's position in the mouse's factory key map.
-constexpr std::array<std::array<std::uint8_t, 3>, kMouseKeyCount> kMouseKeyTable = {{
+constexpr std::array<KeyAction, kMouseKeyCount> kMouseKeyTable = {{
     {0x10, 0x01, 0x00},  // left button
     {0x10, 0x02, 0x00},  // right button
     {0x10, 0x04, 0x00},  // middle button
@@ -70,19 +72,25 @@ bool CVornixMouseDevice::read_device_layout() {
 
 void CVornixMouseDevice::build_position_map() {
   const int positions = device_info_[5];
-  std::vector<std::uint8_t>& map = position_map();
-  map.assign(static_cast<std::size_t>(std::max(positions, kMouseKeyCount)), kNoMousePosition);
-  for (int key = 0; key < kMouseKeyCount; ++key) {
-    const auto& row = kMouseKeyTable[static_cast<std::size_t>(key)];
-    for (int p = 0; p < positions; ++p) {
-      const std::size_t at = 3 * static_cast<std::size_t>(p);
-      if (factory_key_map_[at] == row[0] && factory_key_map_[at + 1] == row[1] &&
-          factory_key_map_[at + 2] == row[2]) {
-        map[static_cast<std::size_t>(key)] = static_cast<std::uint8_t>(p);
-        break;
-      }
-    }
-  }
+  std::vector<std::uint8_t> map =
+      models::build_position_map(factory_key_map_, positions, kMouseKeyTable, kNoMousePosition);
+  // Key indices the device counts beyond the mouse's own keys have no position either.
+  if (static_cast<int>(map.size()) < positions)
+    map.resize(static_cast<std::size_t>(positions), kNoMousePosition);
+  position_map() = std::move(map);
+}
+
+KeyMapShape CVornixMouseDevice::key_map_shape() {
+  KeyMapShape shape;
+  shape.no_position = kNoMousePosition;
+  shape.assignable_keys = static_cast<int>(position_map().size());
+  return shape;
+}
+
+int CVornixMouseDevice::macro_count() const {
+  CMacroStore macros(user_folder());
+  macros.Load();
+  return macros.Count();
 }
 
 void CVornixMouseDevice::device_opened() {
@@ -282,13 +290,14 @@ void CVornixMouseDevice::on_mouse_notification(int code, bool wired_0x403) {
 // ---------------------------------------------------------------- shooting patterns
 
 std::vector<std::uint8_t> CVornixMouseDevice::shoot_block() const {
-  return build_shoot_block(CShootStore(user_folder(), default_data_folder()));
+  return build_shoot_block(CShootStore(user_folder(), default_data_folder()))
+      .value_or(std::vector<std::uint8_t>{});
 }
 
 int CVornixMouseDevice::download_shoot_patterns() {
   if (channel_.is_open() && linked()) channel_.ReadDeviceInfo(device_info_.data());
   const std::vector<std::uint8_t> block = shoot_block();
-  if (!channel_.is_open()) return kResultNoReply;
+  if (block.empty() || !channel_.is_open()) return kResultNoReply;
   if (!linked()) return kResultNoReply;
   channel_.BeginConfig();
   if (!linked()) return kResultNoReply;
@@ -296,6 +305,77 @@ int CVornixMouseDevice::download_shoot_patterns() {
   if (!linked()) return kResultNoReply;
   channel_.EndConfig();
   return kResultOk;
+}
+
+// ---------------------------------------------------------------- key map and macros
+
+std::vector<int> CVornixMouseDevice::list_used_macros() {
+  return models::list_used_macros(key_slots_, position_map(), key_map_shape(), macro_count());
+}
+
+int CVornixMouseDevice::write_key_map(int page, const std::vector<KeySlot>& slots) {
+  if (page != 0) return kResultBadKeyMapPage;
+  if (!channel_.is_open() || !linked()) return kResultNoReply;
+  channel_.ReadDeviceInfo(device_info_.data());
+  const std::size_t length = 3u * device_info_[5];
+  const std::vector<std::uint8_t> map = build_key_map(
+      factory_key_map_, length, slots, position_map(), key_map_shape(), macro_count());
+  if (!linked()) return kResultNoReply;
+  channel_.BeginConfig();
+  if (!linked()) return kResultNoReply;
+  channel_.WriteKeyMap(map.data(), page);
+  if (!linked()) return kResultNoReply;
+  channel_.EndConfig();
+  return kResultOk;
+}
+
+int CVornixMouseDevice::write_current_key_map(int page) {
+  return write_key_map(page, key_slots_);
+}
+
+int CVornixMouseDevice::download_macros(const std::vector<int>& macro_indices) {
+  if (channel_.is_open()) {
+    if (!linked()) return 0;
+    channel_.ReadDeviceInfo(device_info_.data());
+  }
+  CMacroStore macros(user_folder());
+  if (!macros.Load() || macro_indices.empty()) return 0;
+  std::vector<MacroEventList> lists;
+  for (int index : macro_indices) lists.push_back(macros.ReadEvents(index));
+  const MacroDownload plan =
+      plan_macro_download(lists, static_cast<std::size_t>(device_info_[6]) * 128);
+  if (plan.result != 0 || plan.block.empty() || !channel_.is_open()) return plan.result;
+  if (!linked()) return -1;
+  channel_.BeginConfig();
+  if (!linked()) return -1;
+  channel_.WriteMacroData(plan.block.data(), plan.block.size());
+  if (!linked()) return -1;
+  channel_.EndConfig();
+  return 0;
+}
+
+void CVornixMouseDevice::check_macro_references() {
+  load_name_lists();
+  const auto names = static_cast<int>(macro_names_.size());
+  bool changed = false;
+  for (KeySlot& slot : key_slots_) {
+    if (!is_macro_category(slot.current.category) || slot.current.param1 < names) continue;
+    slot.current = slot.factory;
+    changed = true;
+  }
+  if (!changed) return;
+  profile_.SetKeyList(key_slots_);
+  if (IDevicePage* p = page()) p->show_key_labels(key_slots_, macro_names_);
+}
+
+void CVornixMouseDevice::reset_to_factory_profile() {
+  profile_.LoadProfile(profile_.DefaultPath());
+  key_slots_ = profile_.GetKeyList();
+  ReloadLighting();
+  stages_ = profile_.GetDpiStages();
+  settings_ = profile_.GetMouseSettings();
+  profile_.SaveProfile();
+  apply_profile_to_page();
 }
 
 // ---------------------------------------------------------------- key slots

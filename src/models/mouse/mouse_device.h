@@ -19,6 +19,7 @@
 
 #include "device/usb_device.h"
 #include "models/mouse/mouse_block.h"
+#include "models/shared/key_map.h"
 #include "store/profile_data.h"
 
 namespace zova::models {
@@ -49,6 +50,15 @@ class CVornixMouseDevice : public CVornixUSBDevice {
   int SendSettings(int slot, uint8_t byte0, int third, int width, int height) override;
   KeySlot key_slot(int key_index) const override;
   void assign_key(int key_index, const KeySlot& slot) override;
+  void check_macro_references() override;
+  void reset_to_factory_profile() override;
+  std::vector<int> list_used_macros() override;
+  // 1 written; 0 not open, receiver without the mouse; -201 a page other than 0.
+  int write_key_map(int page, const std::vector<KeySlot>& slots) override;
+  int write_current_key_map(int page) override;
+  // 0 sent or nothing to send (or the receiver lost the mouse before the block was built);
+  // n > 0 the macros hold n events too many; -1 no block, or the mouse lost while sending.
+  int download_macros(const std::vector<int>& macro_indices) override;
 
   // ---------------------------------------------------------------- mouse operations
   // Reads the active slot and its block from the mouse into the stored block, the light record
@@ -61,9 +71,9 @@ class CVornixMouseDevice : public CVornixUSBDevice {
   MouseSettings mouse_settings() const { return settings_; }
   void set_mouse_settings(const MouseSettings& settings);
   // Builds the shooting block from the four pattern files and sends it (WriteShootData). 1 when
-  // sent, 0 when the channel is closed or the receiver lost the mouse.
+  // sent, 0 when the channel is closed, the receiver lost the mouse or no block could be made.
   int download_shoot_patterns();
-  // The shooting block of the pattern files as it would go out.
+  // The shooting block of the pattern files as it would go out (empty when it cannot be made).
   std::vector<std::uint8_t> shoot_block() const;
 
   // The screen size every page sends in the settings block.
@@ -96,6 +106,8 @@ class CVornixMouseDevice : public CVornixUSBDevice {
   // BeginConfig / read / EndConfig of opening; false when a read failed (EndConfig still sent).
   bool read_device_layout();
   void build_position_map();
+  KeyMapShape key_map_shape();
+  int macro_count() const;
   void set_dpi_ranges();
   void show_enabled(int stage);
   void refresh_key_marks();
