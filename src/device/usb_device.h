@@ -33,6 +33,8 @@
 
 namespace zova {
 
+class CBasicProfiledata;
+
 // The host-driven light mode of the mouse and the mouse pad, whose frames go to the device.
 inline constexpr uint8_t kHostLightMode = 11;
 // Largest light frame: one entry per LED, 170 LEDs at most (3 × 170 fits the 512-byte buffer).
@@ -130,6 +132,16 @@ class CVornixUSBDevice {
   virtual KeySlot key_slot(int /*key_index*/) const { return {}; }
   virtual void assign_key(int /*key_index*/, const KeySlot& /*slot*/) {}
   virtual void select_key2(int key_index) { selected_key2_ = key_index; }
+  // A device class that keeps its own profile object gives it here, so the light editor edits
+  // the same document in memory instead of a second copy that would undo the other's changes
+  // when saved. nullptr: the light editor keeps its own.
+  virtual CBasicProfiledata* profile_object() { return nullptr; }
+  // The settings write of a light edit. A device class whose settings block carries more than
+  // the light bytes sends its whole block here and returns true with the write's result in
+  // `result`; false: the light editor writes the light bytes alone.
+  virtual bool send_light_settings(int /*slot*/, uint8_t /*byte0*/, int& /*result*/) {
+    return false;
+  }
   virtual void audio_spectrum_input(const std::vector<float>& /*bands*/) {}
   virtual void audio_level_input(float /*level*/) {}
 

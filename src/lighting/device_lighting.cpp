@@ -21,7 +21,9 @@ std::unique_ptr<CBasicProfiledata> make_profile(int kind) {
 }  // namespace
 
 CDeviceLighting::CDeviceLighting(CVornixUSBDevice& device)
-    : device_(device), profile_(make_profile(device.kind())) {}
+    : device_(device), profile_(make_profile(device.kind())) {
+  active_ = device_.profile_object() ? device_.profile_object() : profile_.get();
+}
 
 bool CDeviceLighting::LoadModes(const std::filesystem::path& default_data_folder) {
   return load_mode_list(default_data_folder / kModeListFile, device_.get_model_index(), modes_);
@@ -29,21 +31,21 @@ bool CDeviceLighting::LoadModes(const std::filesystem::path& default_data_folder
 
 void CDeviceLighting::LoadProfile(const std::filesystem::path& document,
                                   const std::filesystem::path& default_document) {
-  profile_->SetDefaultPath(default_document);
-  profile_->SetProfilePath(document);
-  profile_->LoadProfile(document);
-  if (auto* keyboard = dynamic_cast<CKeyboardProfiledata*>(profile_.get()))
+  active_->SetDefaultPath(default_document);
+  active_->SetProfilePath(document);
+  active_->LoadProfile(document);
+  if (auto* keyboard = dynamic_cast<CKeyboardProfiledata*>(active_))
     custom_group_ = keyboard->GetCustomGroup();
   ReloadLighting();
 }
 
 void CDeviceLighting::SetLightInfo(const LightEffectRecord& record) {
   device_.SetLightInfo(record);
-  profile_->SetLightInfo(record);
+  active_->SetLightInfo(record);
 }
 
 int CDeviceLighting::ReloadLighting() {
-  const LightEffectRecord record = profile_->GetLightInfo();
+  const LightEffectRecord record = active_->GetLightInfo();
   device_.SetLightInfo(record);
   const int mode = record[lr::kMode];
   if (mode != last_mode_ || (kind() == kDeviceKeyboard && mode == kCustomColourMode))
@@ -57,6 +59,7 @@ int CDeviceLighting::SendSettings(int slot, std::uint8_t byte0) {
   if (shape.size == 0 || slot < 0) return kResultNoReply;
   block_.resize(shape.size);
   write_light_bytes(kind(), GetLightInfo(), modes_.codes, byte0, block_);
+  if (int result = 0; device_.send_light_settings(slot, byte0, result)) return result;
   CCommandChannel& channel = device_.command_channel();
   if (!channel.is_open()) return kResultNoReply;
   const auto offset = static_cast<std::uint16_t>(static_cast<std::size_t>(slot) * shape.stride);
@@ -75,14 +78,14 @@ int CDeviceLighting::frame_length() const {
 void CDeviceLighting::SelectCustomGroup(int group) {
   if (group < 0 || group > 255) return;
   custom_group_ = group;
-  if (auto* keyboard = dynamic_cast<CKeyboardProfiledata*>(profile_.get())) {
+  if (auto* keyboard = dynamic_cast<CKeyboardProfiledata*>(active_)) {
     keyboard->SetCustomGroup(group);
-    profile_->SaveProfile();
+    active_->SaveProfile();
   }
 }
 
 void CDeviceLighting::LoadCustomGroup() {
-  auto* keyboard = dynamic_cast<CKeyboardProfiledata*>(profile_.get());
+  auto* keyboard = dynamic_cast<CKeyboardProfiledata*>(active_);
   if (!keyboard) return;
   const std::vector<CustomColour> colours =
       keyboard->GetCustomColours(custom_group_, frame_length());
@@ -94,7 +97,7 @@ void CDeviceLighting::LoadCustomGroup() {
 }
 
 void CDeviceLighting::StoreCustomGroup() {
-  auto* keyboard = dynamic_cast<CKeyboardProfiledata*>(profile_.get());
+  auto* keyboard = dynamic_cast<CKeyboardProfiledata*>(active_);
   if (!keyboard) return;
   std::vector<CustomColour> colours;
   for (int i = 0; i < frame_length(); ++i) {
@@ -102,7 +105,7 @@ void CDeviceLighting::StoreCustomGroup() {
     colours.push_back({e.red, e.green, e.blue, 0});
   }
   keyboard->SetCustomColours(colours, custom_group_);
-  profile_->SaveProfile();
+  active_->SaveProfile();
 }
 
 void CDeviceLighting::FillCustomColours(bool bright) {

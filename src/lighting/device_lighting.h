@@ -44,12 +44,12 @@ class CDeviceLighting {
   // on keyboards, its custom group.
   void LoadProfile(const std::filesystem::path& document,
                    const std::filesystem::path& default_document);
-  CBasicProfiledata& profile() const { return *profile_; }
+  CBasicProfiledata& profile() const { return *active_; }
 
   LightEffectRecord GetLightInfo() const { return device_.light_record(); }
   // Replaces the device's record and the profile's "LightInfo".
   void SetLightInfo(const LightEffectRecord& record);
-  bool SaveProfile() { return profile_->SaveProfile(); }
+  bool SaveProfile() { return active_->SaveProfile(); }
   // Reads the record back from the profile into the device and refreshes the light effects;
   // their state is reset when the mode changed or is the custom mode.
   int ReloadLighting();
@@ -86,6 +86,8 @@ class CDeviceLighting {
 
   CVornixUSBDevice& device_;
   std::unique_ptr<CBasicProfiledata> profile_;
+  // The profile object edited: the device's own when it has one, else profile_.
+  CBasicProfiledata* active_ = nullptr;
   ModeList modes_;
   std::vector<std::uint8_t> block_;
   int last_mode_ = -1;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/sim_device_fixture.h"
+#include "lighting/device_lighting.h"
 #include "models/mouse_test_page.h"
 #include "store/macro_store.h"
 #include "store/shoot_store.h"
@@ -396,6 +397,26 @@ TEST_F(MouseDeviceTest, ShootingThroughTheReceiverAsksForTheLinkBeforeEachComman
                                          q,
                                          code_of(CommandCode::EndConfig)};
   EXPECT_EQ(receiver_codes(), expected);
+}
+
+TEST_F(MouseDeviceTest, TheLightEditorKeepsTheStagesInTheBlockAndTheDocument) {
+  open(false);
+  ASSERT_TRUE(device_->route_setting("DPI_slider_3", 57, ""));
+  lighting::CDeviceLighting lighting(*device_);
+  LightEffectRecord record = device_->light_record();
+  record[light_record::kMode] = 11;
+  lighting.SetLightInfo(record);
+  ASSERT_EQ(lighting.SendSettings(0, 0), kResultOk);
+  ASSERT_TRUE(lighting.SaveProfile());
+  const auto block = slot0_block();
+  EXPECT_EQ(block[1], 0xFE);
+  EXPECT_EQ(block[14 + 9 * 3 + 2], 57);
+  EXPECT_EQ(block[59], 1);
+  EXPECT_EQ(block[60] | block[61] << 8, 1920);
+  CMouseProfiledata reread;
+  reread.LoadProfile(device_->get_profile_path());
+  EXPECT_EQ(reread.GetDpiStages()[3].dpi_x, 57);
+  EXPECT_EQ(reread.GetLightInfo()[light_record::kMode], 11);
 }
 
 TEST_F(MouseDeviceTest, ALightEditReachesTheProfileWithTheNextSave) {

@@ -225,6 +225,11 @@ int CVornixMouseDevice::send_page_settings() {
   return SendSettings(0, 0, 1, screen_width_, screen_height_);
 }
 
+bool CVornixMouseDevice::send_light_settings(int slot, uint8_t byte0, int& result) {
+  result = SendSettings(slot, byte0, 1, screen_width_, screen_height_);
+  return true;
+}
+
 int CVornixMouseDevice::SendSettings(int slot, uint8_t byte0, int third, int width, int height) {
   MouseBlockInput in;
   in.light = light_record();

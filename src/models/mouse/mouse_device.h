@@ -48,6 +48,9 @@ class CVornixMouseDevice : public CVornixUSBDevice {
   void switch_view(int view) override;
   // Slot a, byte 0 value v, third argument t, screen width w and height h.
   int SendSettings(int slot, uint8_t byte0, int third, int width, int height) override;
+  CBasicProfiledata* profile_object() override { return &profile_; }
+  // A light edit sends the whole settings block, as every page does.
+  bool send_light_settings(int slot, uint8_t byte0, int& result) override;
   KeySlot key_slot(int key_index) const override;
   void assign_key(int key_index, const KeySlot& slot) override;
   void check_macro_references() override;
