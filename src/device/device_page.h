@@ -87,6 +87,16 @@ class IDevicePage {
   virtual std::string edit_text(std::string_view /*name*/) const { return {}; }
   virtual void set_control_visible(std::string_view /*name*/, bool /*visible*/) {}
   virtual void set_control_enabled(std::string_view /*name*/, bool /*enabled*/) {}
+  // The range of a slider, or of the number an edit takes.
+  virtual void set_range(std::string_view /*name*/, int /*minimum*/, int /*maximum*/) {}
+  // The thumb image of a slider (a skin resource path).
+  virtual void set_slider_thumb(std::string_view /*name*/, std::string_view /*image*/) {}
+  // The colour a swatch (an option or button) shows.
+  virtual void set_control_colour(std::string_view /*name*/, uint8_t /*r*/, uint8_t /*g*/,
+                                  uint8_t /*b*/) {}
+  // A tab layout found by name: its number of pages (0 when absent), and showing page `page`.
+  virtual int tab_page_count(std::string_view /*name*/) const { return 0; }
+  virtual void select_named_tab_page(std::string_view /*name*/, int /*page*/) {}
 
   // ---------------------------------------------------------------- power, profiles, messages
   // The status block a status poll read (battery percentage, charging state, -, receiver flag,

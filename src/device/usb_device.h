@@ -111,6 +111,11 @@ class CVornixUSBDevice {
   // True when the device class builds its whole settings block itself (SendSettings), so the
   // light operations send through it instead of writing the light bytes alone.
   virtual bool owns_settings_block() const { return false; }
+  // The settings write of a light edit for such a class: SendSettings with the arguments its
+  // pages pass (the mouse adds the screen size).
+  virtual int send_light_settings(int slot, uint8_t byte0) {
+    return SendSettings(slot, byte0, 0, 0, 0);
+  }
   virtual void load_name_lists() {}
   virtual void set_spare_map(std::vector<uint8_t> map) { spare_map_ = std::move(map); }
   virtual void key_fade_step() {}

@@ -55,10 +55,9 @@ int CDeviceLighting::ReloadLighting() {
 }
 
 int CDeviceLighting::SendSettings(int slot, std::uint8_t byte0) {
-  if (device_.owns_settings_block()) return device_.SendSettings(slot, byte0, 0, 0, 0);
+  if (device_.owns_settings_block()) return device_.send_light_settings(slot, byte0);
   const SettingsBlockShape shape = settings_block_shape(kind());
   if (shape.size == 0 || slot < 0) return kResultNoReply;
-  if (device_.owns_settings_block()) return device_.SendSettings(slot, byte0, 0, 0, 0);
   block_.resize(shape.size);
   write_light_bytes(kind(), GetLightInfo(), modes_.codes, byte0, block_);
   CCommandChannel& channel = device_.command_channel();

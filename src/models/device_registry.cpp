@@ -2,6 +2,7 @@
 
 #include "models/headset/ri6533_device.h"
 #include "models/keyboard/keyboard_device.h"
+#include "models/mouse/mouse_device.h"
 #include "models/pad/mouse_pad_device.h"
 #include "platform/name_compare.h"
 
@@ -24,10 +25,14 @@ std::unique_ptr<CVornixUSBDevice> make_headset() {
   return std::make_unique<CVornixRI6533Device>();
 }
 
+std::unique_ptr<CVornixUSBDevice> make_mouse() {
+  return std::make_unique<CVornixMouseDevice>();
+}
+
 // The device class issues replace make_base by their own class's maker.
 constexpr DeviceClassRow kDeviceClasses[] = {
     {kDeviceKeyboard, "VornixKeyboardDevice", &make_keyboard},
-    {kDeviceMouse, "VornixMouseDevice", &make_base},
+    {kDeviceMouse, "VornixMouseDevice", &make_mouse},
     {kDeviceMousePad, "VornixMousePadDevice", &make_mouse_pad},
     {kDeviceHeadset, "VornixRI6533Device", &make_headset},
 };

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QColor>
+#include <QLineEdit>
 #include <QMetaObject>
 #include <mutex>
 
@@ -351,6 +353,31 @@ void CDevicePageUI::set_control_visible(std::string_view name, bool visible) {
 
 void CDevicePageUI::set_control_enabled(std::string_view name, bool enabled) {
   if (QWidget* w = control(name)) w->setEnabled(enabled);
+}
+
+void CDevicePageUI::set_range(std::string_view name, int minimum, int maximum) {
+  QWidget* w = control(name);
+  if (auto* slider = qobject_cast<QAbstractSlider*>(w)) ui::SetRange(slider, minimum, maximum);
+  if (auto* edit = qobject_cast<QLineEdit*>(w)) ui::SetNumberOnly(edit, true, minimum, maximum);
+}
+
+void CDevicePageUI::set_slider_thumb(std::string_view name, std::string_view image) {
+  // The thumb image is the slider's fore image in the layer's looks.
+  if (QWidget* w = control(name))
+    ui::SetForeImage(w, QString::fromUtf8(image.data(), static_cast<qsizetype>(image.size())));
+}
+
+void CDevicePageUI::set_control_colour(std::string_view name, uint8_t r, uint8_t g, uint8_t b) {
+  if (QWidget* w = control(name)) ui::SetBkColor(w, QColor(r, g, b));
+}
+
+int CDevicePageUI::tab_page_count(std::string_view name) const {
+  QWidget* w = control(name);
+  return w ? ui::GetCount(w) : 0;
+}
+
+void CDevicePageUI::select_named_tab_page(std::string_view name, int page) {
+  if (QWidget* w = control(name)) ui::SelectItem(w, page, false);
 }
 
 void CDevicePageUI::show_power_status(const std::vector<uint8_t>& block) {

@@ -136,6 +136,11 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   std::string edit_text(std::string_view name) const override;
   void set_control_visible(std::string_view name, bool visible) override;
   void set_control_enabled(std::string_view name, bool enabled) override;
+  void set_range(std::string_view name, int minimum, int maximum) override;
+  void set_slider_thumb(std::string_view name, std::string_view image) override;
+  void set_control_colour(std::string_view name, uint8_t r, uint8_t g, uint8_t b) override;
+  int tab_page_count(std::string_view name) const override;
+  void select_named_tab_page(std::string_view name, int page) override;
   void show_power_status(const std::vector<uint8_t>& block) override;
   void refresh_profile_list() override;
   int message_box(std::string_view text_or_key, MessageButtons buttons) override;

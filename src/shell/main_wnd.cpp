@@ -14,6 +14,7 @@
 #include "device/usb_device.h"
 #include "input/key_set_control_ui.h"
 #include "input/macro_control_ui.h"
+#include "input/shoot_control_ui.h"
 #include "models/headset/ri6533_device.h"
 #include "platform/debug_sink.h"
 #include "platform/message_endpoint.h"
@@ -24,6 +25,7 @@
 #include "shell/dialogs/set_wnd.h"
 #include "shell/discovery/device_discovery.h"
 #include "shell/messages/window_messages.h"
+#include "shell/mouse_page.h"
 #include "shell/pages/device_profile_ui.h"
 #include "shell/program_messages.h"
 #include "shell/registered_messages.h"
@@ -103,6 +105,7 @@ void RegisterShellControls() {
   lighting::RegisterLightControl();
   input::RegisterMacroControl();
   input::RegisterKeySetControl();
+  input::RegisterShootControl();
 }
 
 // ====================================================================== construction
@@ -601,6 +604,7 @@ bool CMainWnd::create_page(int kind_row, int role) {
                           default_data_dir() / (std::string(kind.kind_name) + ".Json"));
   page->init_lighting(default_data_dir(), light_group_);
   init_macro_page(page, kind.kind_name);
+  InitMousePage(*page, *routing_, kind_row);
   devices_[static_cast<size_t>(kind_row)].push_back(device);
   update_sync_light_devices();
 

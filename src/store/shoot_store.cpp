@@ -106,15 +106,20 @@ bool CShootStore::Export(int gun, const fs::path& path) const {
   return valid_gun(gun) && copy_file_atomic(GunPath(gun), path);
 }
 
-std::vector<std::array<std::uint8_t, 4>> CShootStore::DeviceEvents(int gun) const {
-  std::vector<std::array<std::uint8_t, 4>> bytes;
-  if (!valid_gun(gun)) return bytes;
+std::vector<MacroEvent> CShootStore::Events(int gun) const {
+  std::vector<MacroEvent> out;
+  if (!valid_gun(gun)) return out;
   Json::Value document = read_json_file(GunPath(gun));
   const Json::Value* events = array_member(document, "Events");
-  if (!events) return bytes;
+  if (!events) return out;
   Json::ArrayIndex n = std::min<Json::ArrayIndex>(events->size(), kShotsPerGun * kEventsPerShot);
-  for (Json::ArrayIndex i = 0; i < n; ++i)
-    bytes.push_back(macro_event_device_bytes(macro_event_from_json((*events)[i])));
+  for (Json::ArrayIndex i = 0; i < n; ++i) out.push_back(macro_event_from_json((*events)[i]));
+  return out;
+}
+
+std::vector<std::array<std::uint8_t, 4>> CShootStore::DeviceEvents(int gun) const {
+  std::vector<std::array<std::uint8_t, 4>> bytes;
+  for (const MacroEvent& event : Events(gun)) bytes.push_back(macro_event_device_bytes(event));
   return bytes;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "store/macro_store.h"
+
 namespace zova {
 
 inline constexpr int kGunCount = 4;
@@ -56,7 +58,8 @@ class CShootStore {
   bool Import(int gun, const std::filesystem::path& path);
   bool Export(int gun, const std::filesystem::path& path) const;
 
-  // The gun's events in the device's 4-byte form (at most 30 shots).
+  // The gun's events (at most 30 shots), and the same in the device's 4-byte form.
+  std::vector<MacroEvent> Events(int gun) const;
   std::vector<std::array<std::uint8_t, 4>> DeviceEvents(int gun) const;
 
  private:
