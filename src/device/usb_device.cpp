@@ -55,7 +55,7 @@ CVornixUSBDevice::CVornixUSBDevice()
       gate_(std::make_shared<ThreadGate>()) {
   // Whatever writes the frame (this object, its effect engine, synchronised lighting) wakes a
   // resting publisher.
-  frame_.set_change_listener([this] { frame_changed(); });
+  frame_.set_change_listener([this] { frame_entry_changed(); });
 }
 
 CVornixUSBDevice::~CVornixUSBDevice() {
@@ -289,18 +289,28 @@ void CVornixUSBDevice::frame_changed() {
   }
 }
 
-bool CVornixUSBDevice::rest_publisher(uint64_t seen) {
-  // A streamed frame goes to the device every period, changed or not.
+void CVornixUSBDevice::frame_entry_changed() {
+  if (preview_shown()) {
+    frame_changed();
+  } else {
+    frame_generation_.fetch_add(1);
+  }
+}
+
+bool CVornixUSBDevice::streams_frames() const {
   lighting::DeviceKind lit{};
-  const bool streaming =
-      !device_name_.empty() && host_light_control_.load() && lit_device_kind(kind(), lit) &&
-      lit != lighting::DeviceKind::kHeadset &&
-      lighting::stream_length(lit, light_record()[light_record::kMode], channel_.is_24g_mode(),
-                              led_count(), frame_.size()) > 0;
-  if (streaming) return false;
+  return !device_name_.empty() && host_light_control_.load() && lit_device_kind(kind(), lit) &&
+         lit != lighting::DeviceKind::kHeadset &&
+         lighting::stream_length(lit, light_record()[light_record::kMode], channel_.is_24g_mode(),
+                                 led_count(), frame_.size()) > 0;
+}
+
+bool CVornixUSBDevice::rest_publisher(uint64_t seen) {
   publisher_resting_.store(true);
-  // A change that came before the flag was set found no one resting: take the rest back.
-  if (frame_generation_.load() != seen) {
+  // Asked after the flag is set, so a change that starts streaming either is seen here or finds
+  // the publisher resting and wakes it. A streamed frame goes out every period, changed or not.
+  // A change to a shown preview that came before the flag was set found no one resting.
+  if (streams_frames() || (preview_shown() && frame_generation_.load() != seen)) {
     publisher_resting_.store(false);
     return false;
   }

@@ -76,8 +76,9 @@ class CVornixUSBDevice {
   // light control, the light effect record, the LED count, the window's activation. Any thread.
   uint64_t frame_generation() const { return frame_generation_.load(); }
   // The publisher (the selector tab's timer) has published generation `seen` and wants to rest.
-  // True when it may: nothing changed since and no frame is streamed to the device (host light
-  // mode). Then the next change restarts the tab's timer through the page, once.
+  // True when it may: no frame is streamed to the device (host light mode), and nothing changed
+  // since or the preview is not shown. Then the next change that matters (see set_tab_selected)
+  // restarts the tab's timer through the page, once.
   bool rest_publisher(uint64_t seen);
   // The light frame's publishing period in the channel's present mode.
   int light_frame_period_ms() const {
@@ -185,6 +186,13 @@ class CVornixUSBDevice {
     if (window_active_.exchange(active) != active) frame_changed();
   }
   bool window_active() const { return window_active_.load(); }
+  // Whether the device's tab is the selected one (set by the tab). The preview shows only while
+  // the tab is selected and the window active: otherwise a changed frame entry does not wake a
+  // resting publisher, as nothing would show it; showing the preview again does.
+  void set_tab_selected(bool selected) {
+    if (tab_selected_.exchange(selected) != selected) frame_changed();
+  }
+  bool preview_shown() const { return window_active_.load() && tab_selected_.load(); }
   void set_selector_index(int index) { selector_index_ = index; }
   int selector_index() const { return selector_index_; }
   int selected_key() const { return selected_key_; }
@@ -300,9 +308,14 @@ class CVornixUSBDevice {
   std::shared_ptr<lighting::LightEngine> engine_;
   std::atomic<uint64_t> frame_generation_{0};
   std::atomic<bool> publisher_resting_{false};
+  // A change of what a publication shows or streams: wakes a resting publisher.
   void frame_changed();
+  // A frame entry took a new value: wakes a resting publisher only while the preview shows.
+  void frame_entry_changed();
+  bool streams_frames() const;
   std::atomic<bool> host_light_control_{true};
   std::atomic<bool> window_active_{true};
+  std::atomic<bool> tab_selected_{true};
   std::atomic<bool> power_status_{false};
   std::atomic<bool> window_hidden_{false};
   int model_index_ = 0;

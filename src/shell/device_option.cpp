@@ -42,6 +42,12 @@ void CDeviceOptionUI::find_children() {
       ui::WindowImplBase::FindSubControlByName<QAbstractButton>(this, "synchro_device_select");
   name_label_ = ui::WindowImplBase::FindSubControlByName(this, "device_select_name");
   unknown_label_ = ui::WindowImplBase::FindSubControlByName(this, "unknow_device_name_text");
+  // The device previews only while its tab is selected.
+  if (option_) connect(option_, &QAbstractButton::toggled, this, [this] { tell_selection(); });
+}
+
+void CDeviceOptionUI::tell_selection() {
+  if (CVornixUSBDevice* d = device()) d->set_tab_selected(is_selected());
 }
 
 void CDeviceOptionUI::bind(CDevicePageUI* page, CMpDevicePowerUI* power, int switch_index,
@@ -52,6 +58,7 @@ void CDeviceOptionUI::bind(CDevicePageUI* page, CMpDevicePowerUI* power, int swi
   switch_index_ = switch_index;
   power_index_ = power_index;
   if (page) page->set_tab(this);
+  tell_selection();
 }
 
 void CDeviceOptionUI::set_device_type(int type, int role, int variant) {
@@ -169,6 +176,7 @@ void CDeviceOptionUI::on_connect() {
     send_link(true);
   }
   d->device_opened();
+  tell_selection();
   link_failures_ = 0;
   published_generation_.reset();
   start_timer(kTimerLightFrame, 5);

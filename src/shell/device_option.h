@@ -88,6 +88,8 @@ class CDeviceOptionUI : public QWidget, public ui::IControlUI {
   void on_link_watch();
   // 0xD03 to the main window: show (1) or hide (0) this device's tab.
   void send_link(bool linked);
+  // Tells the device whether this tab is selected (its preview shows only then).
+  void tell_selection();
   bool channel_open() const;
   bool in_24g_mode() const;
 

@@ -40,8 +40,7 @@ bool PrepareResources() {
   ui::CResourceManager& resources = ui::CResourceManager::Instance();
   resources.SetResourcePath(QString::fromStdString(skin_dir().string()));
   const bool loaded = resources.LoadResource(QStringLiteral("res.xml"));
-  ui::LoadFontFolder(QString::fromStdString((program_dir() / "Font").string()),
-                     ui::ProgramFontFiles());
+  ui::PrepareProgramFonts(QString::fromStdString((program_dir() / "Font").string()));
   RegisterShellControls();
   return loaded;
 }

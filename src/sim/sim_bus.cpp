@@ -290,7 +290,9 @@ HidIoStatus SimHidInterface::wait_while_stalled() {
 bool SimBus::plug(const std::string& name, std::shared_ptr<SimHidInterface> device_interface) {
   if (!device_interface || !valid_name(name)) return false;
   std::lock_guard<std::mutex> lock(mutex_);
-  return interfaces_.emplace(name, std::move(device_interface)).second;
+  if (!interfaces_.emplace(name, std::move(device_interface)).second) return false;
+  ++changes_;
+  return true;
 }
 
 void SimBus::unplug(const std::string& name) {
@@ -301,6 +303,7 @@ void SimBus::unplug(const std::string& name) {
     if (it == interfaces_.end()) return;
     gone = std::move(it->second);
     interfaces_.erase(it);
+    ++changes_;
   }
   gone->unplugged();
 }
@@ -315,6 +318,11 @@ std::vector<std::string> SimBus::plugged_names() const {
   std::vector<std::string> names;
   for (const auto& entry : interfaces_) names.push_back(entry.first);
   return names;
+}
+
+std::optional<uint64_t> SimBus::change_count() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return changes_;
 }
 
 bool SimBus::owns(std::string_view path) const {

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,10 +123,13 @@ class SimBus : public HidBackend {
   bool enumerate(std::vector<std::string>& paths) override;
   std::unique_ptr<HidConnection> open(std::string_view path, bool read_access, bool write_access,
                                       bool exclusive, HidOpenError& error) override;
+  // Plugs and unplugs so far.
+  std::optional<uint64_t> change_count() override;
 
  private:
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<SimHidInterface>> interfaces_;
+  uint64_t changes_ = 0;
 };
 
 }  // namespace zova::sim

@@ -1,5 +1,6 @@
 #include "ui/builder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -43,8 +44,21 @@ bool CControlFactory::IsRegistered(const QString& class_name) const {
   return creators_.contains(class_name.toLower());
 }
 
+namespace detail {
+
+DesignerPluginsHidden::DesignerPluginsHidden() : saved_(QCoreApplication::libraryPaths()) {
+  QCoreApplication::setLibraryPaths({});
+}
+
+void DesignerPluginsHidden::RestoreLibraryPaths() const {
+  QCoreApplication::setLibraryPaths(saved_);
+}
+
+}  // namespace detail
+
 CDialogBuilder::CDialogBuilder(IDialogBuilderCallback* callback, QObject* owner)
     : QUiLoader(owner), callback_(callback) {
+  RestoreLibraryPaths();
   setWorkingDirectory(QDir(CResourceManager::Instance().GetResourcePath()));
 }
 

@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QUiLoader>
 #include <functional>
 
@@ -44,7 +45,23 @@ class CControlFactory {
   QHash<QString, Creator> creators_;  // lower-case class name
 };
 
-class CDialogBuilder : public QUiLoader {
+namespace detail {
+
+// Empties the application's library paths while QUiLoader's constructor runs (it is the next
+// base of CDialogBuilder): that constructor loads every designer plugin under those paths, and
+// Qt Quick's costs megabytes and tens of milliseconds. Our layouts use no designer plugins.
+class DesignerPluginsHidden {
+ protected:
+  DesignerPluginsHidden();
+  void RestoreLibraryPaths() const;
+
+ private:
+  QStringList saved_;
+};
+
+}  // namespace detail
+
+class CDialogBuilder : private detail::DesignerPluginsHidden, public QUiLoader {
  public:
   explicit CDialogBuilder(IDialogBuilderCallback* callback = nullptr, QObject* owner = nullptr);
 

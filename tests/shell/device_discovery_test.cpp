@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -225,6 +226,81 @@ TEST_F(DeviceDiscoveryTest, AThreadLeftBehindNeverCallsItsWindowAgain) {
   ASSERT_TRUE(wait_for_line("抓取设备线程设定退出", 2s));
   EXPECT_EQ(calls_after_gone.load(), 0);
   EXPECT_TRUE(shared_table->row(8).present);  // the pass finished on the shared table
+}
+
+// The simulated bus, counting the opens discovery makes; it tells its changes or, when `blind`,
+// says it cannot watch.
+class CountingBackend : public HidBackend {
+ public:
+  CountingBackend(std::shared_ptr<sim::SimBus> bus, bool blind)
+      : bus_(std::move(bus)), blind_(blind) {}
+  bool owns(std::string_view path) const override { return bus_->owns(path); }
+  bool enumerate(std::vector<std::string>& paths) override { return bus_->enumerate(paths); }
+  std::unique_ptr<HidConnection> open(std::string_view path, bool read_access, bool write_access,
+                                      bool exclusive, HidOpenError& error) override {
+    ++opens;
+    return bus_->open(path, read_access, write_access, exclusive, error);
+  }
+  std::optional<uint64_t> change_count() override {
+    return blind_ ? std::nullopt : bus_->change_count();
+  }
+  int opens = 0;
+
+ private:
+  std::shared_ptr<sim::SimBus> bus_;
+  bool blind_;
+};
+
+TEST_F(DeviceDiscoveryTest, PassesWithoutChangesOpenNothingUntilTheQuietPassesAreOver) {
+  auto counting = std::make_shared<CountingBackend>(bus, false);
+  set_hid_backends({counting});
+  plug("pad", sim::control_interface_layout(0x1004));
+  DeviceDiscovery discovery(table, recording_events());
+  discovery.pass();
+  ASSERT_EQ(arrived.size(), 2u);
+  counting->opens = 0;
+  for (int i = 1; i < DeviceDiscovery::kQuietPasses; ++i) discovery.pass();
+  EXPECT_EQ(counting->opens, 0);
+  // The last quiet pass looks anyway: each of the pad's two paths is opened as a candidate of
+  // the enumeration (some rows are still missing) and as a present row.
+  discovery.pass();
+  EXPECT_EQ(counting->opens, 4);
+  // A change is looked at on the very next pass.
+  counting->opens = 0;
+  bus->unplug("pad");
+  discovery.pass();
+  std::sort(lost.begin(), lost.end());
+  EXPECT_EQ(lost, (std::vector<int>{8, 9}));
+  EXPECT_EQ(counting->opens, 2);
+  plug("pad", sim::control_interface_layout(0x1004));
+  discovery.pass();
+  EXPECT_EQ(arrived.size(), 4u);
+}
+
+TEST_F(DeviceDiscoveryTest, ABackendThatCannotWatchIsLookedAtEveryPass) {
+  auto counting = std::make_shared<CountingBackend>(bus, true);
+  set_hid_backends({counting});
+  plug("pad", sim::control_interface_layout(0x1004));
+  DeviceDiscovery discovery(table, recording_events());
+  discovery.pass();
+  ASSERT_EQ(arrived.size(), 2u);
+  counting->opens = 0;
+  for (int i = 0; i < 3; ++i) discovery.pass();
+  EXPECT_EQ(counting->opens, 3 * 4);  // two paths, each as a candidate and as a present row
+}
+
+TEST_F(DeviceDiscoveryTest, ReplacingTheBackendsCountsAsAChange) {
+  plug("pad", sim::control_interface_layout(0x1004));
+  DeviceDiscovery discovery(table, recording_events());
+  discovery.pass();
+  ASSERT_EQ(arrived.size(), 2u);
+  // A bus of the same count, without the pad: the next pass must notice the pad is gone.
+  auto other = std::make_shared<sim::SimBus>();
+  ASSERT_TRUE(
+      other->plug("x", std::make_shared<PlainInterface>(sim::control_interface_layout(0x50EF))));
+  set_hid_backends({other});
+  discovery.pass();
+  EXPECT_EQ(lost.size(), 2u);
 }
 
 }  // namespace

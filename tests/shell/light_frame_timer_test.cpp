@@ -155,6 +155,48 @@ TEST_F(LightPublishTest, AHiddenWindowRepaintsNothing) {
   EXPECT_EQ(counter.total(), 0);
 }
 
+TEST_F(LightPublishTest, AnUnselectedTabRestsWhileFramesChangeAndShowsTheLastOnceSelected) {
+  window_->select_kind(kPadRow);
+  pad_->set_window_active(true);
+  CDevicePageUI* page = tab_->page();
+  ASSERT_TRUE(wait_until([&] { return page->isVisible(); }, 2000));
+  ASSERT_TRUE(wait_until([&] { return !tab_->timer_running(kTimerLightFrame); }, 2000));
+  tab_->set_selected(false);
+  pump(100);
+  ASSERT_TRUE(wait_until([&] { return !tab_->timer_running(kTimerLightFrame); }, 2000));
+  const int at_rest = pad_->published.load();
+  // Nothing shows these: the timer stays at rest.
+  write_entry_from_thread(2, 0x00, 0x00, 0xFF, 0x10);
+  write_entry_from_thread(2, 0x00, 0x00, 0xFF, 0x20);
+  pump(200);
+  EXPECT_EQ(pad_->published.load(), at_rest);
+  EXPECT_FALSE(tab_->timer_running(kTimerLightFrame));
+  // Selected again: the last frame is published at once.
+  tab_->set_selected(true);
+  ASSERT_TRUE(wait_until([&] { return pad_->published.load() > at_rest; }, 2000));
+  auto* light_2 = ui::WindowImplBase::FindSubControlByName<widgets::CDeviceKeyButtonUI>(
+      page, QStringLiteral("light_2"));
+  ASSERT_NE(light_2, nullptr);
+  EXPECT_EQ(light_2->GetLightLevel(), 0x20);
+}
+
+TEST_F(LightPublishTest, AnInactiveWindowStillStreamsTheHostLightMode) {
+  pad_->set_window_active(false);  // a change: published once more, then at rest
+  pump(100);
+  ASSERT_TRUE(wait_until([&] { return !tab_->timer_running(kTimerLightFrame); }, 2000));
+  const int at_rest = pad_->published.load();
+  write_entry_from_thread(3, 0x01, 0x02, 0x03, 0xFF);
+  pump(200);
+  EXPECT_EQ(pad_->published.load(), at_rest) << "nothing shows or streams this frame";
+  LightEffectRecord record = pad_->light_record();
+  record[light_record::kMode] = kHostLightMode;
+  pad_->SetLightInfo(record);
+  ASSERT_TRUE(wait_until([&] { return tab_->timer_running(kTimerLightFrame); }, 2000));
+  const int start = pad_->published.load();
+  pump(500);
+  EXPECT_GT(pad_->published.load(), start + 10);
+}
+
 }  // namespace
 }  // namespace zova::shell
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/debug_sink.h"
 #include "ui/builder.h"
 #include "ui/color_palette.h"
 #include "ui/control.h"
@@ -809,6 +811,17 @@ TEST(Style, LengthsScaleAndUrlsPointIntoTheSkin) {
             QStringLiteral("a{width:10px}"));
 }
 
+TEST(Builder, LoadsNoDesignerPluginAndKeepsTheLibraryPaths) {
+  const QStringList paths = QCoreApplication::libraryPaths();
+  CDialogBuilder builder;
+  EXPECT_TRUE(builder.pluginPaths().isEmpty());
+  EXPECT_EQ(QCoreApplication::libraryPaths(), paths);
+  // Qt Quick comes only with its designer plugin; nothing else of ours needs it.
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  EXPECT_FALSE(maps.readAll().contains("libQt6Quick"));
+}
+
 // ---- fonts
 
 TEST(Fonts, MissingAndBrokenFilesAreSkipped) {
@@ -823,6 +836,46 @@ TEST(Fonts, MissingAndBrokenFilesAreSkipped) {
   const QString face = ResolveFontFace(QStringLiteral("No Such Face 123"));
   EXPECT_FALSE(face.isEmpty());
   EXPECT_NE(face, QStringLiteral("No Such Face 123"));
+}
+
+TEST(Fonts, EachLanguageFaceHasItsProgramFile) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Noto Sans Thai", "NotoSansThai-Regular.ttf"},
+      {"Noto Sans CJK TC Regular", "NotoSansCJKtc-Regular.otf"},
+      {"汉仪菱心体简", "Simplified_Chinese.ttf"},
+      {"Verdana Unicode MS", ""},
+      {"", ""},
+  };
+  for (const auto& [face, file] : cases) {
+    EXPECT_EQ(ProgramFontFileFor(QString::fromUtf8(face)), QString::fromLatin1(file)) << face;
+  }
+}
+
+TEST(Fonts, AFaceFileIsLoadedOnlyWhenNeededAndOnce) {
+  const QString dejavu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  if (!QFile::exists(dejavu)) GTEST_SKIP() << "no DejaVu Sans installed";
+  QTemporaryDir dir;
+  // A real font under the file name of a face no machine has installed, and a broken file for
+  // a face that is installed: the installed face must not even try its file.
+  ASSERT_TRUE(QFile::copy(dejavu, dir.filePath(QStringLiteral("Simplified_Chinese.ttf"))));
+  QFile broken(dir.filePath(QStringLiteral("NotoSansThai-Regular.ttf")));
+  ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+  broken.write("not a font");
+  broken.close();
+  // Both files are of faces a language asks for: nothing is loaded at start.
+  EXPECT_EQ(PrepareProgramFonts(dir.path()), 0);
+  clear_debug_lines();
+  EXPECT_EQ(EnsureFontFace(QStringLiteral("DejaVu Sans")), FaceSource::installed);
+  EXPECT_EQ(EnsureFontFace(QStringLiteral("汉仪菱心体简")), FaceSource::loaded);
+  EXPECT_EQ(EnsureFontFace(QStringLiteral("汉仪菱心体简")), FaceSource::unavailable);
+  EXPECT_EQ(EnsureFontFace(QStringLiteral("Verdana Unicode MS")), FaceSource::unavailable);
+  if (!QFontDatabase::families().contains(QStringLiteral("Noto Sans Thai"))) {
+    EXPECT_EQ(EnsureFontFace(QStringLiteral("Noto Sans Thai")), FaceSource::unavailable);
+    EXPECT_EQ(debug_lines().size(), 1u);  // the broken file, told once
+  } else {
+    EXPECT_EQ(EnsureFontFace(QStringLiteral("Noto Sans Thai")), FaceSource::installed);
+    EXPECT_TRUE(debug_lines().empty());
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,12 +67,20 @@ class HidBackend {
   virtual std::unique_ptr<HidConnection> open(std::string_view path, bool read_access,
                                               bool write_access, bool exclusive,
                                               HidOpenError& error) = 0;
+
+  // A count that grows whenever interfaces may have come, gone or changed their access rights;
+  // nothing when this backend cannot watch for that (its callers must then look every time).
+  virtual std::optional<uint64_t> change_count() { return std::nullopt; }
 };
 
 // The backends CHidDevice uses, process-wide. By default only the hidraw backend; the demo and
 // the tests replace the list with the simulated bus.
 void set_hid_backends(std::vector<std::shared_ptr<HidBackend>> backends);
 std::vector<std::shared_ptr<HidBackend>> hid_backends();
+
+// A count that grows whenever an interface of any backend may have come, gone or changed its
+// access rights, or the list of backends was replaced; nothing when some backend cannot tell.
+std::optional<uint64_t> hid_change_count();
 
 // The kernel's hidraw nodes.
 std::shared_ptr<HidBackend> hidraw_backend();

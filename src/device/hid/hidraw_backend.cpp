@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "device/hid/hid_device.h"
+#include "device/hid/node_watch.h"
 #include "device/hid/report_descriptor.h"
 
 namespace zova {
@@ -213,7 +214,7 @@ class HidrawConnection final : public HidConnection {
 class HidrawBackend final : public HidBackend {
  public:
   HidrawBackend(std::string class_dir, std::string dev_dir)
-      : class_dir_(std::move(class_dir)), dev_dir_(std::move(dev_dir)) {}
+      : class_dir_(std::move(class_dir)), dev_dir_(std::move(dev_dir)), watch_(dev_dir_) {}
 
   bool owns(std::string_view path) const override { return node_number(path) >= 0; }
 
@@ -312,6 +313,8 @@ class HidrawBackend final : public HidBackend {
     return std::make_unique<HidrawConnection>(fd, abort_fd, attributes, std::move(descriptor));
   }
 
+  std::optional<uint64_t> change_count() override { return watch_.change_count(); }
+
  private:
   // N of "<dev_dir>/hidrawN" at the start of a path (up to "#" or its end); -1 otherwise.
   // Only such paths are ever opened, so a path can never steer us to another file.
@@ -331,6 +334,7 @@ class HidrawBackend final : public HidBackend {
 
   std::string class_dir_;
   std::string dev_dir_;
+  HidNodeWatch watch_;
 };
 
 }  // namespace

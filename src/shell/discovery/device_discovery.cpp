@@ -1,5 +1,6 @@
 #include "shell/discovery/device_discovery.h"
 
+#include "device/hid/hid_backend.h"
 #include "device/interface_probe.h"
 #include "platform/debug_sink.h"
 
@@ -43,8 +44,20 @@ void DeviceDiscovery::run(const ManualResetEvent& stop) {
 }
 
 void DeviceDiscovery::pass() {
+  if (!anything_to_look_at()) return;
   if (first_pass_ || !table_.complete()) look_for_new_interfaces();
   check_present_rows();
+}
+
+bool DeviceDiscovery::anything_to_look_at() {
+  const std::optional<uint64_t> changes = hid_change_count();
+  const bool changed = !changes || changes != seen_changes_;
+  seen_changes_ = changes;
+  if (first_pass_ || changed || ++quiet_passes_ >= kQuietPasses) {
+    quiet_passes_ = 0;
+    return true;
+  }
+  return false;
 }
 
 void DeviceDiscovery::look_for_new_interfaces() {

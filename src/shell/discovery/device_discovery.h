@@ -2,13 +2,16 @@
 // The discovery thread: watches the machine's HID interfaces and tells the main window which rows
 // of its device table appeared or disappeared.
 //
-// While some row is missing the interfaces are enumerated every pass (about ten times a second);
-// a present row is checked every pass by opening its path again and comparing the interface's
-// identity, because hidraw node numbers are reused by other devices.
+// A pass runs about ten times a second. While some row is missing it enumerates the interfaces;
+// it checks every present row by opening its path again and comparing the interface's identity,
+// because hidraw node numbers are reused by other devices. When the backends watch their nodes,
+// a pass whose backends saw no change does neither, except once a second (for a path that could
+// not be opened for a reason no node event tells, such as another program holding it).
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -35,16 +38,20 @@ struct DiscoveryEvents {
 class DeviceDiscovery {
  public:
   static constexpr std::chrono::milliseconds kPassInterval{100};
+  // Passes that may skip their work while the backends report no change.
+  static constexpr int kQuietPasses = 10;
 
   DeviceDiscovery(DeviceTable& table, DiscoveryEvents events);
 
   // The thread body: passes until `stop` is set, then the exit debug line.
   void run(const ManualResetEvent& stop);
 
-  // One pass: look for missing rows (when any), then check the present ones.
+  // One pass: look for missing rows (when any), then check the present ones; nothing when the
+  // backends saw no change since the last pass that looked (within kQuietPasses passes).
   void pass();
 
  private:
+  bool anything_to_look_at();
   void look_for_new_interfaces();
   void claim_listed_interfaces();
   void check_present_rows();
@@ -53,6 +60,8 @@ class DeviceDiscovery {
   DiscoveryEvents events_;
   CHidDevice enumerator_;
   bool first_pass_ = true;
+  std::optional<uint64_t> seen_changes_;
+  int quiet_passes_ = 0;
   std::set<std::pair<std::string, HidOpenError>> reported_failures_;
 };
 

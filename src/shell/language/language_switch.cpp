@@ -67,6 +67,7 @@ void LanguageSwitcher::ResetFonts(int index, QWidget* window) {
   ++font_resets_;
   fonts_.fonts.clear();
   fonts_.face = std::string(font_face_for(index));
+  ui::EnsureFontFace(QString::fromStdString(fonts_.face));
   fonts_.resolved = ui::ResolveFontFace(QString::fromStdString(fonts_.face));
   fonts_.fonts = font_table();
   // The face for every text of the window: a rule on the root, which wins over the skin's

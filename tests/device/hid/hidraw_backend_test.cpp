@@ -11,7 +11,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "device/hid/hid_device.h"
@@ -192,6 +194,46 @@ TEST_F(HidrawBackendTest, PermissionDeniedIsReported) {
   CHidDevice dev;
   EXPECT_FALSE(dev.open(kb(4), true, true, true, false));
   EXPECT_EQ(dev.last_open_error(), HidOpenError::permission_denied);
+}
+
+// Each step is done to the device folder, then the backend's count is read: whether it grew.
+TEST_F(HidrawBackendTest, ChangeCountGrowsForNodesOnlyAndStopsWithTheFolder) {
+  auto backend = make_hidraw_backend((root_ / "sys/class/hidraw").string(), dev_);
+  const fs::path dev = root_ / "dev";
+  const std::optional<uint64_t> start = backend->change_count();
+  ASSERT_TRUE(start.has_value());
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool grows;
+  };
+  const Step steps[] = {
+      {"nothing done", [] {}, false},
+      {"a node appears", [&] { ASSERT_EQ(::mkfifo((dev / "hidraw7").c_str(), 0600), 0); }, true},
+      {"another file appears", [&] { write_file(dev / "ttyS0", ""); }, false},
+      {"access to a node changes", [&] { ASSERT_EQ(::chmod((dev / "hidraw7").c_str(), 0660), 0); },
+       true},
+      {"a node goes", [&] { fs::remove(dev / "hidraw7"); }, true},
+      {"a node is renamed", [&] { fs::rename(dev / "hidraw3", dev / "hidraw9"); }, true},
+  };
+  std::optional<uint64_t> before = start;
+  for (const Step& step : steps) {
+    step.act();
+    const std::optional<uint64_t> after = backend->change_count();
+    ASSERT_TRUE(after.has_value()) << step.what;
+    EXPECT_EQ(*after > *before, step.grows) << step.what;
+    before = after;
+  }
+  // Without its folder the backend can no longer tell: callers must look every time.
+  fs::remove_all(dev);
+  EXPECT_FALSE(backend->change_count().has_value());
+  EXPECT_FALSE(backend->change_count().has_value());
+}
+
+TEST_F(HidrawBackendTest, NoChangeCountWithoutADeviceFolder) {
+  auto backend =
+      make_hidraw_backend((root_ / "sys/class/hidraw").string(), (root_ / "missing").string());
+  EXPECT_FALSE(backend->change_count().has_value());
 }
 
 }  // namespace
