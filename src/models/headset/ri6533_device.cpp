@@ -276,19 +276,19 @@ std::string CVornixRI6533Device::get_profile_path() const {
 int CVornixRI6533Device::load_current_profile() {
   const std::string path = get_profile_path();
   if (path.empty()) return -1;
-  profile_.SetProfilePath(path);
-  profile_.SetDefaultPath(default_data_folder() / (kind_name() + ".Json"));
-  profile_.LoadProfile(path);
-  settings_ = profile_.GetHeadsetSettings();
-  names_ = profile_.GetUserPresetNames();
+  profile_->SetProfilePath(path);
+  profile_->SetDefaultPath(default_data_folder() / (kind_name() + ".Json"));
+  profile_->LoadProfile(path);
+  settings_ = profile_->GetHeadsetSettings();
+  names_ = profile_->GetUserPresetNames();
   std::vector<int> gains;
   if (field(kEqType) == kUserEqPreset) {
     const int selected = field(kUserPreset);
     gains = selected >= 0 && selected < static_cast<int>(names_.size())
-                ? profile_.GetUserPresetGains(selected)
-                : profile_.GetUnnamedPresetGains();
+                ? profile_->GetUserPresetGains(selected)
+                : profile_->GetUnnamedPresetGains();
   } else {
-    gains = profile_.GetPresetGains(field(kEqType));
+    gains = profile_->GetPresetGains(field(kEqType));
   }
   for (std::size_t b = 0; b < gains_.size(); ++b) gains_[b] = b < gains.size() ? gains[b] : 0;
   profile_loaded_ = true;
@@ -310,8 +310,8 @@ void CVornixRI6533Device::apply_profile_to_page() {
 }
 
 void CVornixRI6533Device::save_profile() {
-  profile_.SetHeadsetSettings(settings_);
-  if (!profile_.ProfilePath().empty()) profile_.SaveHeadsetSections();
+  profile_->SetHeadsetSettings(settings_);
+  if (!profile_->ProfilePath().empty()) profile_->SaveHeadsetSections();
 }
 
 void CVornixRI6533Device::store_and_save() {
@@ -495,7 +495,7 @@ void CVornixRI6533Device::on_band_gain(int band) {
   gains_[static_cast<std::size_t>(band)] = gain;
   write_int(speaker_, band_property(band), gain);
   // The moved bands are kept as the user preset's own gains until saved under a name.
-  profile_.SetUnnamedPresetGains(std::vector<int>(gains_.begin(), gains_.end()));
+  profile_->SetUnnamedPresetGains(std::vector<int>(gains_.begin(), gains_.end()));
   store_and_save();
 }
 
@@ -522,7 +522,7 @@ void CVornixRI6533Device::on_eq_preset(int n) {
       return;
     }
     Gains gains{};
-    const std::vector<int> stored = profile_.GetUnnamedPresetGains();
+    const std::vector<int> stored = profile_->GetUnnamedPresetGains();
     std::copy_n(stored.begin(), std::min(stored.size(), gains.size()), gains.begin());
     apply_gains(gains);
     store_and_save();
@@ -538,7 +538,7 @@ void CVornixRI6533Device::on_eq_preset(int n) {
 
 void CVornixRI6533Device::apply_user_preset(int index) {
   if (index < 0 || index >= static_cast<int>(names_.size())) return;
-  const std::vector<int> stored = profile_.GetUserPresetGains(index);
+  const std::vector<int> stored = profile_->GetUserPresetGains(index);
   Gains gains{};
   std::copy_n(stored.begin(), std::min(stored.size(), gains.size()), gains.begin());
   apply_gains(gains);
@@ -553,7 +553,7 @@ bool CVornixRI6533Device::save_user_preset() {
   if (name.empty()) {
     const int selected = field(kUserPreset);
     if (selected >= 0 && selected < static_cast<int>(names_.size())) {
-      profile_.SetUserPresetGains(selected, gains);
+      profile_->SetUserPresetGains(selected, gains);
       saved = true;
     }
   } else if (static_cast<int>(names_.size()) < kMaxUserPresets &&
@@ -561,8 +561,8 @@ bool CVornixRI6533Device::save_user_preset() {
                           [&name](const std::string& n) { return EqualsNoCase(n, name); })) {
     names_.push_back(name);
     const int index = static_cast<int>(names_.size()) - 1;
-    profile_.SetUserPresetNames(names_);
-    profile_.SetUserPresetGains(index, gains);
+    profile_->SetUserPresetNames(names_);
+    profile_->SetUserPresetGains(index, gains);
     set_field(kUserPreset, index);
     show_names(index);
     saved = true;
@@ -581,14 +581,14 @@ void CVornixRI6533Device::delete_user_preset() {
   if (selected < 0 || selected >= count) return;
   // The gains follow their names down one place.
   for (int i = selected; i + 1 < count; ++i)
-    profile_.SetUserPresetGains(i, profile_.GetUserPresetGains(i + 1));
+    profile_->SetUserPresetGains(i, profile_->GetUserPresetGains(i + 1));
   names_.erase(names_.begin() + selected);
-  profile_.SetUserPresetNames(names_);
+  profile_->SetUserPresetNames(names_);
   if (names_.empty()) {
     set_field(kEqType, 1);
     set_field(kUserPreset, -1);
     show_names(-1);
-    const std::vector<int> row = profile_.GetPresetGains(1);
+    const std::vector<int> row = profile_->GetPresetGains(1);
     Gains gains{};
     std::copy_n(row.begin(), std::min(row.size(), gains.size()), gains.begin());
     apply_gains(gains);

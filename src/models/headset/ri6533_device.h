@@ -17,6 +17,7 @@
 #include "device/usb_device.h"
 #include "models/headset/headset_controls.h"
 #include "models/headset/os_conf_lib.h"
+#include "models/profile_owner.h"
 #include "store/profile_data.h"
 
 namespace zova::models {
@@ -43,7 +44,7 @@ inline constexpr std::string_view kMsgConfInitFailed = "ConfLibInit called faile
 inline constexpr std::string_view kMsgFeatureListFailed = "UpdateAPOAvailable failed!";
 inline constexpr std::string_view kMsgUserPresetNotSaved = "message_text_5";
 
-class CVornixRI6533Device : public CVornixUSBDevice {
+class CVornixRI6533Device : public CVornixUSBDevice, public IProfileOwner {
  public:
   using Gains = std::array<int, kEqBands>;
 
@@ -106,7 +107,9 @@ class CVornixRI6533Device : public CVornixUSBDevice {
   const std::array<std::int32_t, 3>& capabilities(bool microphone) const {
     return microphone ? mic_caps_ : speaker_caps_;
   }
-  CRi6533Profiledata& profile() { return profile_; }
+  CRi6533Profiledata& profile() { return *profile_; }
+  // The light editor edits this same object, so neither saves a stale copy over the other.
+  std::shared_ptr<CBasicProfiledata> profile_object() const override { return profile_; }
 
  private:
   CVoice6533ControlUI voice() const { return CVoice6533ControlUI(page()); }
@@ -152,7 +155,7 @@ class CVornixRI6533Device : public CVornixUSBDevice {
   std::array<int, 3> mic_range_{0, 100, 1};      // min, max, step
   std::array<int, 3> monitor_range_{0, 100, 1};  // min, max, step
 
-  CRi6533Profiledata profile_;
+  std::shared_ptr<CRi6533Profiledata> profile_ = std::make_shared<CRi6533Profiledata>();
   HeadsetSettings settings_{};
   Gains gains_{};
   std::vector<std::string> names_;
