@@ -35,6 +35,7 @@ class FakePage : public IDevicePage {
   void select_tab_page(int, int) override {}
   void start_tab_timer(int id, int ms) override { timers.emplace_back(id, ms); }
   void show_power_layout(bool) override {}
+  void show_power_status(const std::vector<uint8_t>& block) override { power = block; }
   void post_window_message(uint32_t message, uintptr_t wparam, intptr_t) override {
     messages.emplace_back(message, wparam);
   }
@@ -84,6 +85,7 @@ class FakePage : public IDevicePage {
   std::map<std::string, int> sliders;
   std::map<std::string, std::string> edits;
   std::vector<std::string> boxes;
+  std::vector<uint8_t> power;
 
  private:
   std::mutex mutex_;
@@ -461,6 +463,42 @@ TEST_P(KeyboardTest, ResetTakesTheFactoryProfile) {
   CKeyboardProfiledata reread;
   reread.LoadProfile(device_->get_profile_path());
   EXPECT_EQ(reread.GetKeyList()[1].current.assignment(), 0x20003A);
+}
+
+TEST_P(KeyboardTest, FailedKeyMapWriteIsShown) {
+  open();
+  assign(1, 0x200004);
+  sim_.firmware->fail_next(0xFF, 20, CommandCode::WriteKeyMap);
+  EXPECT_NE(device_->write_current_key_map(0), 1);
+  EXPECT_EQ(page_.boxes, (std::vector<std::string>{"message_text_device_write_failed"}));
+  EXPECT_EQ(profile().GetKeyList()[1].current.assignment(), 0x200004);
+}
+
+TEST_P(KeyboardTest, HostLightFrameGoesToEachKeysLed) {
+  open();
+  LightEffectRecord record = device_->light_record();
+  record[lr::kMode] = 29;
+  device_->stop_light_thread();  // the frame is the test's alone
+  device_->SetLightInfo(record);
+  device_->set_frame_entry(1, pack_frame_entry({0x80, 0x40, 0x20, 0xFF}));
+  device_->publish_light_frame();
+  const auto frame = sim_.firmware->light_frame();
+  const size_t led = sim_.firmware->led_index()[position_of(1)];
+  // R × level >> 8 with level 255.
+  EXPECT_EQ(frame[3 * led], 0x7F);
+  EXPECT_EQ(frame[3 * led + 1], 0x3F);
+  EXPECT_EQ(frame[3 * led + 2], 0x1F);
+}
+
+TEST_P(KeyboardTest, StatusPollMarksTheConnection) {
+  open();
+  sim_.firmware->set_status({90, 1, 0, 0, 7, 0});
+  device_->status_poll();
+  ASSERT_EQ(page_.power.size(), 6u);
+  EXPECT_EQ(page_.power[0], 90);
+  EXPECT_EQ(page_.power[3], receiver() ? 1 : 0);
+  ASSERT_FALSE(page_.messages.empty());
+  EXPECT_EQ(page_.messages.back(), (std::pair<uint32_t, uintptr_t>{0xD01, 7}));
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ void CVornixKeyboardDevice::device_opened() {
     p->post_window_message(kMsgDeviceFirstUse, device_info_[kFirstUseByte], 0);
 }
 
-bool CVornixKeyboardDevice::read_layout() {
+void CVornixKeyboardDevice::read_layout() {
   channel_.BeginConfig();
   bool ok = channel_.ReadDeviceInfo(device_info_.data()) == kResultOk;
   const std::size_t positions = device_info_[kPositionsByte];
@@ -90,11 +90,10 @@ bool CVornixKeyboardDevice::read_layout() {
   ok = ok && channel_.ReadKeyMap(factory.data()) == kResultOk &&
        channel_.ReadKeyLedIndex(leds.data()) == kResultOk;
   channel_.EndConfig();
-  if (!ok) return false;
+  if (!ok) return;
   factory_map_ = std::move(factory);
   led_table_ = std::move(leds);
   build_maps(positions);
-  return true;
 }
 
 void CVornixKeyboardDevice::build_maps(std::size_t positions) {
@@ -274,7 +273,7 @@ int CVornixKeyboardDevice::write_key_map(int page_index, const std::vector<KeySl
   channel_.BeginConfig();
   const int result = channel_.WriteKeyMap(full.data(), page_index);
   channel_.EndConfig();
-  return result;
+  return report_write(result, kMsgDeviceWriteFailed);
 }
 
 int CVornixKeyboardDevice::write_current_key_map(int page_index) {

@@ -55,6 +55,7 @@ class CVornixKeyboardDevice : public CVornixUSBDevice, public IProfileOwner {
   void check_macro_references() override;
   void reset_to_factory_profile() override;
   std::vector<int> list_used_macros() override;
+  // Returns the write's result code (0 when the device is not open); a failed write is shown.
   int write_key_map(int page, const std::vector<KeySlot>& slots) override;
   int write_current_key_map(int page) override;
   int download_macros(const std::vector<int>& macro_indices) override;
@@ -75,9 +76,10 @@ class CVornixKeyboardDevice : public CVornixUSBDevice, public IProfileOwner {
   // Stores the record in memory and in the profile and saves it.
   void set_keyboard_settings(const KeyboardSettings& settings);
   // A settings control of the page changed: `value` is the option's selected state (0/1) or the
-  // slider's value; an option of the polling or delay group that was cleared is ignored. The change is stored and saved, and sent to the keyboard when the keyboard
-  // keeps it. Returns the send's result code (1 also when nothing needed sending; 0 when the
-  // name is no settings control or the device is not open); a failed send is shown to the user.
+  // slider's value; an option of the polling or delay group that was cleared is ignored. The change
+  // is stored and saved, and sent to the keyboard when the keyboard keeps it. Returns the send's
+  // result code (1 also when nothing needed sending; 0 when the name is no settings control or the
+  // device is not open); a failed send is shown to the user.
   int settings_control_changed(std::string_view name, int value);
 
   // ---------------------------------------------------------------- state (tests, pages)
@@ -92,8 +94,8 @@ class CVornixKeyboardDevice : public CVornixUSBDevice, public IProfileOwner {
 
  private:
   std::filesystem::path default_document() const;
-  // Reads the layout and builds the maps; false when it could not (maps then stay empty).
-  bool read_layout();
+  // Reads the layout and builds the maps; when it cannot, the maps stay as they were.
+  void read_layout();
   void build_maps(std::size_t positions);
   // Active slot and its block from the keyboard, then into the light record and the settings.
   void adopt_device_settings();
