@@ -8,7 +8,6 @@
 
 #include "input/key_labels.h"
 #include "input/key_tables.h"
-#include "input/keyboard_keys.h"
 #include "ui/builder.h"
 #include "ui/controls.h"
 #include "ui/resources.h"
