@@ -4,15 +4,19 @@
 #include "models/pad/mouse_pad_device.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <thread>
 
 #include "device/command_report.h"
 #include "device/sim_device_fixture.h"
 #include "models/device_registry.h"
 #include "models/pad/status_poll.h"
+#include "store/json_file.h"
 
 namespace zova::test {
 namespace {
@@ -349,6 +353,35 @@ TEST_F(PadTest, DeviceOpenedReadsTheDeviceInfoOnly) {
                                          static_cast<uint8_t>(CommandCode::EndConfig)}));
   EXPECT_EQ(pad_.device_info()[5], 15);
   EXPECT_TRUE(pad_.light_thread_running());
+}
+
+// The pad's macro name list comes from "kavor_macro.config" in its folder, which nothing writes.
+TEST(PadNameLists, MacroNamesFromTheKavorIndexOnly) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("pad_names_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(home);
+  ::setenv("ZOVA_DATA_HOME", home.c_str(), 1);
+  CVornixMousePadDevice pad;
+  pad.set_kind(kDeviceMousePad);
+  pad.set_kind_name("MousePad");
+  const std::filesystem::path folder = pad.user_folder();
+  // A keyboard-style index is not the pad's.
+  ASSERT_TRUE(store::write_json_file(folder / "macro.config",
+                                     store::parse_json(R"({"MacroInfo":[{"MacroName":"a"}]})")));
+  pad.load_name_lists();
+  EXPECT_TRUE(pad.macro_names().empty());
+  ASSERT_TRUE(store::write_json_file(
+      folder / models::kPadMacroIndexFile,
+      store::parse_json(R"({"MacroInfo":[{"MacroName":"one"},{"Guid":"x"},7]})")));
+  pad.load_name_lists();
+  EXPECT_EQ(pad.macro_names(), (std::vector<std::string>{"one", "", ""}));
+  // Not an object: no names, and nothing thrown.
+  ASSERT_TRUE(
+      store::write_json_file(folder / models::kPadMacroIndexFile, store::parse_json(R"([1, 2])")));
+  pad.load_name_lists();
+  EXPECT_TRUE(pad.macro_names().empty());
+  ::unsetenv("ZOVA_DATA_HOME");
+  std::filesystem::remove_all(home);
 }
 
 }  // namespace

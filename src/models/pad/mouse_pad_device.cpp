@@ -6,6 +6,7 @@
 #include "lighting/mode_list.h"
 #include "lighting/settings_block.h"
 #include "models/pad/status_poll.h"
+#include "store/json_file.h"
 
 namespace zova::models {
 namespace {
@@ -135,6 +136,13 @@ void CVornixMousePadDevice::load_name_lists() {
   if (lighting::load_mode_list(default_data_folder() / lighting::kModeListFile, get_model_index(),
                                modes)) {
     mode_codes_ = std::move(modes.codes);
+  }
+  macro_names_.clear();
+  const Json::Value index = store::read_json_file(user_folder() / kPadMacroIndexFile);
+  if (!index.isObject() || !index["MacroInfo"].isArray()) return;
+  for (const Json::Value& entry : index["MacroInfo"]) {
+    const bool named = entry.isObject() && entry["MacroName"].isString();
+    macro_names_.push_back(named ? entry["MacroName"].asString() : std::string());
   }
 }
 

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "device/usb_device.h"
@@ -27,6 +28,9 @@ inline constexpr std::size_t kPadBlockSize = 21;
 inline constexpr std::size_t kPadSlotStride = 64;
 // A block read takes 34 bytes, of which the first 21 are the block.
 inline constexpr std::size_t kPadBlockReadSize = 34;
+// The macro index the pad's name lists look for in its user folder. The pad has no macros, so
+// nothing writes it and the list is normally empty.
+inline constexpr const char* kPadMacroIndexFile = "kavor_macro.config";
 // Delay of the re-synchronise timer after the pad asks for it.
 inline constexpr int kPadSyncDelayMs = 500;
 using PadSettingsBlock = std::array<uint8_t, kPadBlockSize>;
@@ -62,8 +66,10 @@ class CVornixMousePadDevice : public CVornixUSBDevice {
   // and its own bytes kept; when that read fails nothing is written. Returns the result code.
   int SendSettings(int slot, uint8_t byte0, int a, int b, int c) override;
   bool owns_settings_block() const override { return true; }
-  // Loads the mode list of the pad's model index from the default data folder.
+  // Loads the mode list of the pad's model index from the default data folder, and the macro
+  // names of kPadMacroIndexFile in the user folder.
   void load_name_lists() override;
+  const std::vector<std::string>& macro_names() const { return macro_names_; }
 
   const PadSettingsBlock& stored_block() const { return stored_; }
   // The slot the stored block's own bytes came from, -1 before the first read.
@@ -83,6 +89,7 @@ class CVornixMousePadDevice : public CVornixUSBDevice {
   int block_slot_ = -1;
   int active_slot_ = 0;
   std::vector<int> mode_codes_;
+  std::vector<std::string> macro_names_;
 };
 
 }  // namespace zova::models

@@ -1,18 +1,19 @@
-// The power display of the device tabs: what a status block shows (level, charging state, 2.4G
-// mark, the pad's phone), and the status poll of the mouse pad's tab reaching it.
-
-#include "shell/device_power.h"
+// The mouse pad's page in the real main window, and the power display of the device tabs: what a
+// status block shows (level, charging state, 2.4G mark, the pad's phone), the status poll of the
+// pad's tab reaching it, and a light edit on the pad's page written through the pad's class.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSlider>
 #include <array>
 
 #include "device/catalogue.h"
 #include "shell/device_option.h"
 #include "shell/device_page_ui.h"
+#include "shell/device_power.h"
 #include "shell/gui_main.h"
 #include "shell/main_wnd_fixture.h"
 #include "ui/texts.h"
@@ -160,6 +161,20 @@ TEST_F(DevicePowerTest, ThePadsStatusPollReachesItsDisplay) {
   EXPECT_EQ(ui::GetTextKey(phone), QStringLiteral("Phone_type_other"));
   EXPECT_FALSE(phone->isHidden());
   EXPECT_TRUE(Child(Power(kDeviceMousePad), "device_power_Layout")->isHidden());
+}
+
+TEST_F(DevicePowerTest, APadLightEditKeepsThePadsOwnBytes) {
+  CDevicePageUI* page = Tab(kDeviceMousePad)->page();
+  auto* slider = page->findChild<QSlider*>(QStringLiteral("deng_light_slider"));
+  ASSERT_NE(slider, nullptr);
+  const std::vector<uint8_t> before = demo_->mousepad().firmware->parameter_memory();
+  slider->setValue(1);
+  window_->SendNotify(slider, QStringLiteral("valuechanged"));
+  const std::vector<uint8_t> after = demo_->mousepad().firmware->parameter_memory();
+  EXPECT_EQ(after[2], 1);  // brightness
+  EXPECT_EQ(after[4], before[4]);
+  for (size_t i = 9; i < 21; ++i) EXPECT_EQ(after[i], before[i]) << i;
+  ASSERT_NE(before[9], 0);  // the simulated pad holds bytes of its own there
 }
 
 }  // namespace
