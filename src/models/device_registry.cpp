@@ -9,10 +9,6 @@
 namespace zova::models {
 namespace {
 
-std::unique_ptr<CVornixUSBDevice> make_base() {
-  return std::make_unique<CVornixUSBDevice>();
-}
-
 std::unique_ptr<CVornixUSBDevice> make_keyboard() {
   return std::make_unique<CVornixKeyboardDevice>();
 }
@@ -29,7 +25,6 @@ std::unique_ptr<CVornixUSBDevice> make_mouse() {
   return std::make_unique<CVornixMouseDevice>();
 }
 
-// The device class issues replace make_base by their own class's maker.
 constexpr DeviceClassRow kDeviceClasses[] = {
     {kDeviceKeyboard, "VornixKeyboardDevice", &make_keyboard},
     {kDeviceMouse, "VornixMouseDevice", &make_mouse},

@@ -1,7 +1,6 @@
 #pragma once
 // The device classes per kind: the page layout of a kind names its device element
-// ("VornixKeyboardDevice", ...), and the page asks here for the device object of that kind. A
-// kind whose class is not written yet gets the plain base object.
+// ("VornixKeyboardDevice", ...), and the page asks here for the device object of that kind.
 
 #include <memory>
 #include <span>
