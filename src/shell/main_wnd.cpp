@@ -621,7 +621,8 @@ void CMainWnd::register_page_owners(CDevicePageUI* page, int kind_row) {
   });
   for (RouteOwner owner :
        {RouteOwner::kLighting, RouteOwner::kLightColorPicker, RouteOwner::kLightColorPreset,
-        RouteOwner::kKeyButton, RouteOwner::kRubberBand}) {
+        RouteOwner::kMusicColorPicker, RouteOwner::kMusicColorPreset, RouteOwner::kKeyButton,
+        RouteOwner::kRubberBand}) {
     routing_->SetOwner(owner, kind_row, [guarded](const RouteEvent& ev) {
       if (guarded) guarded->route_light_event(ev);
     });

@@ -36,7 +36,7 @@ class CMusicLighting : public QObject,
   ~CMusicLighting() override;
 
   // The events of the owner "music lighting": the start-up timer, copy-data blocks and the
-  // music settings button.
+  // music settings button; the music controls of a light editor go on to its device page.
   void route(const RouteEvent& ev);
 
   // IMusicReceiver: posts the block to the main window (any thread).
