@@ -122,7 +122,6 @@ void CMusicLighting::stop_sampling() {
 }
 
 QImage CMusicLighting::grab_screen() const {
-  if (grab_) return grab_();
   // The monitor nearest to the main window.
   QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
   if (!screen) return {};
