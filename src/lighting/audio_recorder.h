@@ -64,8 +64,6 @@ class CAudioRecorImpl {
   void set_screen_sampler(IScreenSampler* sampler);
   void deliver_screen_colour(const ScreenColourBlock& block);
 
-  bool capturing() const { return manager_ && manager_->running(); }
-  CAudioManager* manager() { return manager_.get(); }
   // Stops everything and forgets the receiver (program end).
   void shut_down();
 

@@ -36,7 +36,13 @@ void CDeviceLighting::LoadProfile(const std::filesystem::path& document,
   profile_->LoadProfile(document);
   if (auto* keyboard = dynamic_cast<CKeyboardProfiledata*>(profile_.get()))
     custom_group_ = keyboard->GetCustomGroup();
+  device_.set_audio_light_record(profile_->GetAudioLightInfo());
   ReloadLighting();
+}
+
+void CDeviceLighting::SetAudioLightInfo(const AudioLightRecord& record) {
+  device_.set_audio_light_record(record);
+  profile_->SetAudioLightInfo(record);
 }
 
 void CDeviceLighting::SetLightInfo(const LightEffectRecord& record) {

@@ -43,8 +43,8 @@ class CDeviceLighting {
   bool LoadModes(const std::filesystem::path& default_data_folder);
   const ModeList& modes() const { return modes_; }
 
-  // Loads the profile document (falling back to the factory document) and takes its record and,
-  // on keyboards, its custom group.
+  // Loads the profile document (falling back to the factory document) and takes its record, its
+  // audio light record and, on keyboards, its custom group.
   void LoadProfile(const std::filesystem::path& document,
                    const std::filesystem::path& default_document);
   CBasicProfiledata& profile() const { return *profile_; }
@@ -52,6 +52,9 @@ class CDeviceLighting {
   LightEffectRecord GetLightInfo() const { return device_.light_record(); }
   // Replaces the device's record and the profile's "LightInfo".
   void SetLightInfo(const LightEffectRecord& record);
+  // The music mode's record, kept by the device and mirrored in the profile's "AudioLightInfo".
+  AudioLightRecord GetAudioLightInfo() const { return device_.get_audio_light_record(); }
+  void SetAudioLightInfo(const AudioLightRecord& record);
   bool SaveProfile() { return profile_->SaveProfile(); }
   // Reads the record back from the profile into the device and refreshes the light effects;
   // their state is reset when the mode changed or is the custom mode.

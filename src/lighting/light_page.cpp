@@ -43,7 +43,7 @@ int kind_order(int kind) {
 }  // namespace
 
 CLightPage::CLightPage(CLightControlUI* editor, CDeviceLighting& lighting)
-    : editor_(editor), lighting_(lighting) {
+    : editor_(editor), lighting_(lighting), audio_(editor, lighting) {
   if (editor_) editor_->SetKind(lighting.kind());
 }
 
@@ -57,6 +57,7 @@ void CLightPage::ShowDevice() {
   editor_->FillModeList(modes.names, modes.visible, kMaxLevel, kMaxLevel);
   editor_->SelectCustomGroup(lighting_.custom_group());
   editor_->ShowRecord(lighting_.GetLightInfo());
+  audio_.ShowRecord();
 }
 
 void CLightPage::Commit(const Change& change, bool leave_sync) {
@@ -125,7 +126,7 @@ bool CLightPage::HandleNotify(const QString& type, const QString& name) {
   } else if (type == QLatin1String("click") && is(name, "deng_same_mode")) {
     if (group_) group_->SameMode(*this);
   } else {
-    return false;
+    return audio_.HandleNotify(type, name);
   }
   return true;
 }

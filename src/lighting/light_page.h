@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "lighting/audio_light_page.h"
 #include "lighting/colour_select_wnd.h"
 #include "lighting/device_lighting.h"
 #include "lighting/light_control_ui.h"
@@ -32,10 +33,11 @@ class CLightPage {
   using ColourPicker = std::function<ColourChoice(std::uint32_t colour)>;
   void set_colour_picker(ColourPicker picker) { picker_ = std::move(picker); }
 
-  // Fills the editor's mode list and shows the device's record (page built, profile loaded).
+  // Fills the editor's mode list and shows the device's light and audio light records (page
+  // built, profile loaded).
   void ShowDevice();
-  // A notification of the editor's controls (type and control name); false when it is not one of
-  // the light controls.
+  // A notification of the editor's controls (type and control name), its music controls
+  // included; false when it is not one of them.
   bool HandleNotify(const QString& type, const QString& name);
   // A key button clicked, or the keys of a rubber band, while the light view is shown.
   void OnKeysChosen(const std::vector<int>& keys);
@@ -54,6 +56,7 @@ class CLightPage {
   CDeviceLighting& lighting_;
   LightingGroup* group_ = nullptr;
   ColourPicker picker_;
+  CAudioLightPage audio_;
 };
 
 // The light pages of every open device, for synchronised lighting.

@@ -628,8 +628,9 @@ void CMainWnd::register_page_owners(CDevicePageUI* page, int kind_row) {
   routing_->SetOwner(RouteOwner::kProfiles, kind_row, [guarded](const RouteEvent& ev) {
     if (guarded) guarded->route_profile_event(ev);
   });
-  for (RouteOwner owner : {RouteOwner::kLighting, RouteOwner::kLightColorPicker,
-                           RouteOwner::kLightColorPreset, RouteOwner::kRubberBand}) {
+  for (RouteOwner owner :
+       {RouteOwner::kLighting, RouteOwner::kLightColorPicker, RouteOwner::kLightColorPreset,
+        RouteOwner::kMusicColorPicker, RouteOwner::kMusicColorPreset, RouteOwner::kRubberBand}) {
     routing_->SetOwner(owner, kind_row, [guarded](const RouteEvent& ev) {
       if (guarded) guarded->route_light_event(ev);
     });

@@ -7,6 +7,7 @@
 
 #include "device/catalogue.h"
 #include "records/device_records.h"
+#include "shell/device_page_ui.h"
 #include "shell/dialogs/music_wnd.h"
 #include "shell/main_wnd.h"
 #include "ui/message_ids.h"
@@ -68,6 +69,14 @@ void CMusicLighting::route(const RouteEvent& ev) {
         &window_, settings_,
         [this](const store::MusicSettings& chosen) { return set_settings(chosen); },
         window_.routing().display_dpi());
+  } else {
+    // The music controls of a light editor: the page that holds the editor acts on them.
+    for (QWidget* w = ev.sender; w; w = w->parentWidget()) {
+      if (auto* page = qobject_cast<CDevicePageUI*>(w)) {
+        page->route_light_event(ev);
+        return;
+      }
+    }
   }
 }
 
@@ -113,7 +122,6 @@ void CMusicLighting::stop_sampling() {
 }
 
 QImage CMusicLighting::grab_screen() const {
-  if (grab_) return grab_();
   // The monitor nearest to the main window.
   QScreen* screen = window_.screen() ? window_.screen() : QGuiApplication::primaryScreen();
   if (!screen) return {};

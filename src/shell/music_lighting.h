@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QTimer>
 #include <filesystem>
-#include <functional>
 
 #include "lighting/audio_recorder.h"
 #include "lighting/music_analysis.h"
@@ -36,7 +35,7 @@ class CMusicLighting : public QObject,
   ~CMusicLighting() override;
 
   // The events of the owner "music lighting": the start-up timer, copy-data blocks and the
-  // music settings button.
+  // music settings button; the music controls of a light editor go on to its device page.
   void route(const RouteEvent& ev);
 
   // IMusicReceiver: posts the block to the main window (any thread).
@@ -48,13 +47,8 @@ class CMusicLighting : public QObject,
   const store::MusicSettings& settings() const { return settings_; }
   // Stores the styles of the music settings window and writes the user copy.
   bool set_settings(const store::MusicSettings& settings);
-  // The last spectrum (for the music window's meter).
-  const lighting::SpectrumFrame& last_spectrum() const { return spectrum_; }
-  // Replaces the screen grab (tests); a null image means the session cannot grab the screen.
-  void set_screen_grab(std::function<QImage()> grab) { grab_ = std::move(grab); }
   // One pass of the sampler (the timer calls it).
   void sample_screen();
-  bool grab_failure_told() const { return grab_failure_told_; }
 
  private:
   void start_recorder();
@@ -68,7 +62,6 @@ class CMusicLighting : public QObject,
   lighting::SpectrumFrame spectrum_{};
   store::MusicSettings settings_;
   QTimer sampler_;
-  std::function<QImage()> grab_;
   bool grab_failure_told_ = false;
   bool started_ = false;
 };
