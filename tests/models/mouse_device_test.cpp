@@ -402,7 +402,7 @@ TEST_F(MouseDeviceTest, ShootingThroughTheReceiverAsksForTheLinkBeforeEachComman
 TEST_F(MouseDeviceTest, TheLightEditorKeepsTheStagesInTheBlockAndTheDocument) {
   open(false);
   ASSERT_TRUE(device_->route_setting("DPI_slider_3", 57, ""));
-  lighting::CDeviceLighting lighting(*device_);
+  lighting::CDeviceLighting lighting(*device_, device_->profile_object());
   LightEffectRecord record = device_->light_record();
   record[light_record::kMode] = 11;
   lighting.SetLightInfo(record);
