@@ -2,13 +2,14 @@
 // buffers, the two levels as fractions, persistence across starts, the callback and the sink.
 
 #include "models/headset/os_conf_lib.h"
-#include "models/headset/pulse_headset_audio.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <fstream>
+
+#include "models/headset/pulse_headset_audio.h"
 
 namespace zova::models {
 namespace {
