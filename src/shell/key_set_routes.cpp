@@ -120,8 +120,10 @@ void CDevicePageUI::show_key_labels(const std::vector<KeySlot>& key_slots,
     if (!button) continue;
     const auto key = ParseFamilyIndex(button->objectName().toStdString(), kKeyPrefix);
     if (!key || static_cast<size_t>(*key) >= key_slots.size()) continue;
-    const input::KeyLabel label =
-        input::key_label(key_slots[static_cast<size_t>(*key)].current, kind_, macro_names);
+    const KeySlot& slot = key_slots[static_cast<size_t>(*key)];
+    // A key that no longer does its factory function is marked on the picture.
+    button->SetKeySetImageFlag(!slot.current.same_function(slot.factory));
+    const input::KeyLabel label = input::key_label(slot.current, kind_, macro_names);
     if (label.kind == input::KeyLabel::Kind::kKeep) continue;
     const std::string text = input::label_text(label, name_text);
     const QString shown = text.empty() ? layout_labels_[id] : QString::fromStdString(text);

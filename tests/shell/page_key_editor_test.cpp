@@ -21,6 +21,7 @@
 #include "shell/main_wnd_fixture.h"
 #include "ui/resources.h"
 #include "ui/texts.h"
+#include "widgets/key_button.h"
 
 namespace zova::shell {
 namespace {
@@ -217,6 +218,15 @@ TEST_F(PageKeyEditorTest, LabelsFollowTheSlots) {
   EXPECT_EQ(ui::GetText(Control(kind, "key_1")), Text("keyboard_key_GM"));
   EXPECT_EQ(ui::GetText(Control(kind, "key_2")), Text("com_key_nothing"));
   EXPECT_EQ(ui::GetText(Control(kind, "key_3")), "run");
+  // Keys that left their factory function are marked; a key on its factory function is not.
+  auto* changed = Control<widgets::CDeviceKeyButtonUI>(kind, "key_0");
+  auto* factory = Control<widgets::CDeviceKeyButtonUI>(kind, "key_4");
+  ASSERT_TRUE(changed && factory);
+  EXPECT_TRUE(changed->GetKeySetImageFlag());
+  EXPECT_FALSE(factory->GetKeySetImageFlag());
+  device.slots_[0] = slot_of(0x200004, 0x200004);
+  Page(kind)->show_key_labels(device.slots_, device.macros);
+  EXPECT_FALSE(changed->GetKeySetImageFlag());
   // A record whose lookup fails clears the label back to the layout's text.
   device.slots_[5] = slot_of(0x30FFFF, 0x200004);
   Page(kind)->show_key_labels(device.slots_, device.macros);

@@ -395,19 +395,6 @@ void CVornixMouseDevice::assign_key(int key_index, const KeySlot& slot) {
   profile_->SetKeyList(key_slots_);
   save_profile();
   if (IDevicePage* p = page()) p->show_key_labels(key_slots_, macro_names_);
-  refresh_key_marks();
-}
-
-void CVornixMouseDevice::refresh_key_marks() {
-  IDevicePage* p = page();
-  if (!p) return;
-  const std::vector<int>& buttons = key_buttons();
-  for (std::size_t i = 0; i < buttons.size() && i < key_slots_.size(); ++i) {
-    if (buttons[i] < 0) continue;
-    IDevicePage::KeyMarks marks;
-    marks.set = !key_slots_[i].current.same_function(key_slots_[i].factory);
-    p->set_key_marks(buttons[i], marks);
-  }
 }
 
 }  // namespace zova::models

@@ -116,7 +116,6 @@ class CVornixMouseDevice : public CVornixUSBDevice, public IProfileOwner {
   int macro_count() const;
   void set_dpi_ranges();
   void show_enabled(int stage);
-  void refresh_key_marks();
   std::vector<DpiStage>& stages_up_to(int stage);
   void store_stages_and_send();
   int dpi_slider_value(int stage) const;

@@ -24,7 +24,6 @@ void CVornixMouseDevice::apply_profile_to_page() {
   IDevicePage* p = page();
   if (!p) return;
   p->show_key_labels(key_slots_, macro_names_);
-  refresh_key_marks();
   for (int i = 0; i < kMouseStageCount && i < static_cast<int>(stages_.size()); ++i) {
     const DpiStage& s = stages_[static_cast<std::size_t>(i)];
     show_enabled(i);
