@@ -227,7 +227,7 @@ KeyActionRecord build_record(KeyEditorView& view, const KeySlot& slot) {
     case kPageKeyboard: {
       const int n = view.modifier_choice;
       record.category = kKeyboard;
-      record.param1 = n <= 0 ? 0 : static_cast<std::uint8_t>(1 << (n - 1));
+      record.param1 = static_cast<std::uint8_t>(n <= 0 ? 0 : 1 << (n - 1));
       if (view.key_text.empty()) record.param2 = 0;
       view.keyboard_button_shown = true;
       break;
