@@ -4,6 +4,7 @@
 #include <QColor>
 #include <string>
 
+#include "lighting/control_name.h"
 #include "lighting/editor_rules.h"
 #include "ui/color_palette.h"
 #include "ui/controls.h"
@@ -16,18 +17,6 @@ namespace al = audio_light;
 
 constexpr int kRingsMode = 3;  // the rings take no colour: the colour groups are disabled
 constexpr const char* kEdits[3] = {"deng_audioedit_R", "deng_audioedit_G", "deng_audioedit_B"};
-
-bool is(const QString& a, const char* b) {
-  return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
-int family_index(const QString& name, const char* prefix) {
-  const QLatin1String p(prefix);
-  if (!name.startsWith(p, Qt::CaseInsensitive) || name.size() == p.size()) return -1;
-  bool ok = false;
-  const int n = name.mid(p.size()).toInt(&ok);
-  return ok && n >= 0 ? n : -1;
-}
 
 std::uint32_t word_of(const QColor& c) {
   return colour_word(static_cast<std::uint8_t>(c.red()), static_cast<std::uint8_t>(c.green()),

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "device/catalogue.h"
+#include "lighting/control_name.h"
 #include "lighting/editor_rules.h"
 
 namespace zova::lighting {
@@ -12,19 +13,6 @@ namespace {
 namespace lr = light_record;
 
 constexpr int kMaxLevel = 4;
-
-bool is(const QString& a, const char* b) {
-  return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
-// The index n of a control named prefix + n, -1 for other names.
-int family_index(const QString& name, const char* prefix) {
-  const QLatin1String p(prefix);
-  if (!name.startsWith(p, Qt::CaseInsensitive) || name.size() == p.size()) return -1;
-  bool ok = false;
-  const int n = name.mid(p.size()).toInt(&ok);
-  return ok && n >= 0 ? n : -1;
-}
 
 void set_colour(LightEffectRecord& r, std::uint32_t word) {
   r[lr::kRed] = red_of(word);
