@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QEvent>
 #include <atomic>
 #include <map>
@@ -12,7 +11,6 @@
 
 #include "main_wnd_fixture.h"
 #include "records/device_records.h"
-#include "shell/gui_main.h"
 #include "widgets/key_button.h"
 
 namespace zova::shell {
@@ -199,11 +197,3 @@ TEST_F(LightPublishTest, AnInactiveWindowStillStreamsTheHostLightMode) {
 
 }  // namespace
 }  // namespace zova::shell
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  zova::shell::PrepareResources();
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

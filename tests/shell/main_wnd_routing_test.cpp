@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -20,7 +19,6 @@
 #include "shell/device_page_ui.h"
 #include "shell/dialogs/about_wnd.h"
 #include "shell/dialogs/set_wnd.h"
-#include "shell/gui_main.h"
 #include "shell/language/skin_frame.h"
 #include "shell/main_wnd.h"
 #include "shell/main_wnd_fixture.h"
@@ -397,11 +395,3 @@ TEST_F(MainWndRoutingTest, SettingsAndAboutFromTheTrayMenu) {
 
 }  // namespace
 }  // namespace zova::shell
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  zova::shell::PrepareResources();
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSlider>
@@ -14,7 +13,6 @@
 #include "shell/device_option.h"
 #include "shell/device_page_ui.h"
 #include "shell/device_power.h"
-#include "shell/gui_main.h"
 #include "shell/main_wnd_fixture.h"
 #include "ui/texts.h"
 
@@ -179,11 +177,3 @@ TEST_F(DevicePowerTest, APadLightEditKeepsThePadsOwnBytes) {
 
 }  // namespace
 }  // namespace zova::shell
-
-int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  zova::shell::PrepareResources();
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
@@ -17,7 +16,6 @@
 #include "input/keyboard_keys.h"
 #include "shell/device_option.h"
 #include "shell/device_page_ui.h"
-#include "shell/gui_main.h"
 #include "shell/main_wnd_fixture.h"
 #include "ui/resources.h"
 #include "ui/texts.h"
@@ -320,11 +318,3 @@ TEST_F(PageKeyEditorTest, EveryNameKeyHasATextInBothLanguages) {
 
 }  // namespace
 }  // namespace zova::shell
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  zova::shell::PrepareResources();
-  return RUN_ALL_TESTS();
-}

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QSlider>
@@ -13,7 +12,6 @@
 #include "shell/demo_control.h"
 #include "shell/device_option.h"
 #include "shell/device_page_ui.h"
-#include "shell/gui_main.h"
 #include "shell/main_wnd.h"
 #include "shell/main_wnd_fixture.h"
 #include "shell/pages/device_profile_ui.h"
@@ -93,11 +91,3 @@ TEST_F(KeyboardPageTest, ProfileSwitchSendsTheNewProfile) {
 
 }  // namespace
 }  // namespace zova::shell
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  zova::shell::PrepareResources();
-  return RUN_ALL_TESTS();
-}

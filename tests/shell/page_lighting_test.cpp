@@ -6,7 +6,6 @@
 #include <json/json.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,7 +19,6 @@
 #include "lighting/light_control_ui.h"
 #include "shell/device_option.h"
 #include "shell/device_page_ui.h"
-#include "shell/gui_main.h"
 #include "shell/main_wnd_fixture.h"
 #include "store/json_file.h"
 #include "ui/color_palette.h"
@@ -268,11 +266,3 @@ TEST_F(PageLightingTest, PadAndHeadsetPagesOfferSameModeWhereTheModeAllows) {
 
 }  // namespace
 }  // namespace zova::shell
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  zova::shell::PrepareResources();
-  return RUN_ALL_TESTS();
-}

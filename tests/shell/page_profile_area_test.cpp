@@ -5,7 +5,6 @@
 #include <json/json.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -19,7 +18,6 @@
 #include "shell/demo_control.h"
 #include "shell/device_option.h"
 #include "shell/device_page_ui.h"
-#include "shell/gui_main.h"
 #include "shell/main_wnd.h"
 #include "shell/main_wnd_fixture.h"
 #include "shell/pages/device_profile_ui.h"
@@ -272,11 +270,3 @@ TEST_F(ProfileSwitchTest, MacroDownloadResults) {
 
 }  // namespace
 }  // namespace zova::shell
-
-int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  QApplication app(argc, argv);
-  QApplication::setQuitOnLastWindowClosed(false);
-  zova::shell::PrepareResources();
-  return RUN_ALL_TESTS();
-}
