@@ -93,12 +93,16 @@ void CButtonBaseUI::paintEvent(QPaintEvent*) {
   PaintStatus(painter);
   PaintLayers(painter);
   // A label wider than the button is drawn smaller rather than cut (2 px clear on each side).
+  // The style sheet's label drawing puts its own font back, so a fitted text is drawn here.
   const QFont fitted = FitTextFont(font(), option.text, contentsRect().width() - 4);
-  if (fitted != font()) {
-    painter.setFont(fitted);
-    option.fontMetrics = QFontMetrics(fitted);
+  if (fitted == font() || !option.icon.isNull()) {
+    painter.drawControl(QStyle::CE_PushButtonLabel, option);
+    return;
   }
-  painter.drawControl(QStyle::CE_PushButtonLabel, option);
+  painter.setFont(fitted);
+  painter.setPen(option.palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
+                                      QPalette::ButtonText));
+  painter.drawText(contentsRect(), Qt::AlignCenter, option.text);
 }
 
 }  // namespace zova::widgets

@@ -330,6 +330,31 @@ TEST(KeyLabels, FitTheirKeys) {
   EXPECT_EQ(FitTextFont(font, QString(), 10), font);
 }
 
+// The style sheet's font must not win over the fitted one: the painted label stays inside the key.
+TEST(KeyLabels, PaintedInsideAStyledKey) {
+  CDeviceKeyButtonUI key;
+  key.setStyleSheet(
+      QStringLiteral("zova--widgets--CDeviceKeyButtonUI { background: #000000; "
+                     "border: 1px solid #000000; padding: 0px; font-size: 11px; "
+                     "font-weight: 600; color: #00FF00; }"));
+  key.setText(QStringLiteral("Insert"));
+  key.resize(30, 24);
+  const QImage image = key.grab().toImage();
+  int left = image.width();
+  int right = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (qGreen(image.pixel(x, y)) > 96) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+    }
+  }
+  ASSERT_GE(right, 0) << "no label painted";
+  EXPECT_GE(left, 1);
+  EXPECT_LE(right, image.width() - 2);
+}
+
 TEST(CursorNames, EveryNameOfTheTableMaps) {
   for (const char* name : {"arrow", "ibeam", "wait", "cross", "uparrow", "size", "icon", "sizenwse",
                            "sizenesw", "sizewe", "sizens", "sizeall", "no", "hand"}) {
