@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "input/device_hook.h"
@@ -118,6 +120,20 @@ TEST_F(PageKeyEditorTest, KeyboardOffersNoDpiOrGunPage) {
     EXPECT_EQ(view->isRowHidden(editor->RowOfPage(10)), keyboard);
     EXPECT_FALSE(view->isRowHidden(editor->RowOfPage(6)));
   }
+}
+
+// Only the page of the chosen function asks for room: a short page never takes the width of the
+// widest one, so the editor fits its panel without a horizontal scroll bar.
+TEST_F(PageKeyEditorTest, EditorFitsItsPanel) {
+  demo_->apply("+keyboard");
+  ASSERT_TRUE(wait_until(
+      [&] { return window_->select_kind(DemoControl::shown_kind_row("show-keyboard")); }, 5000));
+  Page(kDeviceKeyboard)->device()->switch_view(2);
+  auto* scroll = Control<QScrollArea>(kDeviceKeyboard, "keyset_control_scroll");
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_TRUE(wait_until([&] { return scroll->isVisible(); }, 5000));
+  pump(100);
+  EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(PageKeyEditorTest, KeyClickShowsItsRecordAndEditsStoreUnderIt) {
