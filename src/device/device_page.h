@@ -36,7 +36,10 @@ class IDevicePage {
   virtual bool select_panel_buttons(std::vector<Button>& buttons) = 0;
   // Shows a key or light button in a colour at a level (0..255).
   virtual void set_button_colour(int id, uint8_t r, uint8_t g, uint8_t b, uint8_t level) = 0;
-  // True when the button's light preview is visible.
+  // Takes the light preview off a button (a keyboard's keys outside its light view); a page
+  // without a separate look for that shows the button dark.
+  virtual void hide_button_preview(int id) { set_button_colour(id, 0, 0, 0, 0); }
+  // True when the button is shown on the page, so its light preview can be seen.
   virtual bool button_preview_visible(int id) const = 0;
 
   // The tab layouts "device_function_switch" and "device_key_function_switch": an id, or -1 when

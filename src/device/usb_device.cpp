@@ -272,6 +272,7 @@ void CVornixUSBDevice::switch_view(int view) {
       set_key_function(0);
       break;
   }
+  frame_changed();  // the keyboard lights its keys in the light view only
 }
 
 // ------------------------------------------------------------------ light frame
@@ -338,7 +339,11 @@ void CVornixUSBDevice::publish_light_frame() {
       for (size_t i = 0; i < key_buttons_.size(); ++i) {
         const int id = key_buttons_[i];
         if (id < 0 || !page->button_preview_visible(id)) continue;
-        const FrameEntry e = shown ? frame_.entry(static_cast<int>(i)) : FrameEntry{};
+        if (!shown) {
+          page->hide_button_preview(id);
+          continue;
+        }
+        const FrameEntry e = frame_.entry(static_cast<int>(i));
         page->set_button_colour(id, e.red, e.green, e.blue, e.level);
       }
     }

@@ -217,8 +217,16 @@ bool CDevicePageUI::select_panel_buttons(std::vector<Button>& buttons) {
 }
 
 void CDevicePageUI::set_button_colour(int id, uint8_t r, uint8_t g, uint8_t b, uint8_t level) {
+  set_button_preview(id, widgets::PackKeyLightColor(r, g, b), level, true);
+}
+
+void CDevicePageUI::hide_button_preview(int id) {
+  set_button_preview(id, 0, 0, false);
+}
+
+void CDevicePageUI::set_button_preview(int id, std::uint32_t colour, int level, bool shown) {
   if (id < 0 || static_cast<size_t>(id) >= buttons_.size() || !buttons_[id]) return;
-  if (!buttons_[id]->SetLightPreview(widgets::PackKeyLightColor(r, g, b), level, true)) return;
+  if (!buttons_[id]->SetLightPreview(colour, level, shown)) return;
   if (key_changed_.size() < buttons_.size()) key_changed_.resize(buttons_.size(), false);
   if (key_changed_[static_cast<size_t>(id)]) return;
   key_changed_[static_cast<size_t>(id)] = true;
@@ -236,7 +244,7 @@ void CDevicePageUI::repaint_changed_keys() {
 
 bool CDevicePageUI::button_preview_visible(int id) const {
   if (id < 0 || static_cast<size_t>(id) >= buttons_.size() || !buttons_[id]) return false;
-  return buttons_[id]->IsLightShown();
+  return buttons_[id]->isVisibleTo(const_cast<CDevicePageUI*>(this));
 }
 
 int CDevicePageUI::find_tab_layout(std::string_view name) {
@@ -297,9 +305,12 @@ void CDevicePageUI::set_key_label(int id, std::string_view text) {
 }
 
 bool CDevicePageUI::light_view_shown() const {
-  // The light view is the function switch's first page (switch view), shown with the page.
+  // The light view is the first page of the function switch and, where the page has one, of the
+  // key function switch inside it (its other pages are the key and macro views).
   QWidget* functions = control("device_function_switch");
-  return isVisible() && functions && ui::GetCurSel(functions) == 0;
+  QWidget* key_functions = control("device_key_function_switch");
+  return isVisible() && functions && ui::GetCurSel(functions) == 0 &&
+         (!key_functions || ui::GetCurSel(key_functions) == 0);
 }
 
 void CDevicePageUI::set_slider(std::string_view name, int value) {

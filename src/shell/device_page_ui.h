@@ -113,6 +113,7 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   // IDevicePage
   bool select_panel_buttons(std::vector<Button>& buttons) override;
   void set_button_colour(int id, uint8_t r, uint8_t g, uint8_t b, uint8_t level) override;
+  void hide_button_preview(int id) override;
   bool button_preview_visible(int id) const override;
   int find_tab_layout(std::string_view name) override;
   void select_tab_page(int layout, int page) override;
@@ -148,6 +149,8 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
  private:
   QWidget* control(std::string_view name) const;
   widgets::CDeviceKeyButtonUI* key_button(int id) const;
+  // A button's light preview; a change is marked for the next repaint of changed keys.
+  void set_button_preview(int id, std::uint32_t colour, int level, bool shown);
   // Downloads the macros the device's keys use; false (after telling the user) when that failed
   // and nothing more may be sent.
   bool download_used_macros();

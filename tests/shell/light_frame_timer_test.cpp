@@ -195,5 +195,46 @@ TEST_F(LightPublishTest, AnInactiveWindowStillStreamsTheHostLightMode) {
   EXPECT_GT(pad_->published.load(), start + 10);
 }
 
+// The keyboard previews its frame on the key buttons of its light view; in its other views the
+// keys show no light.
+class KeyboardPreviewTest : public MainWndFixture {
+ protected:
+  static constexpr int kKeyboardRow = 1;
+  void SetUp() override {
+    Prepare([](int) { return std::make_unique<CountingDevice>(); });
+    demo_->apply("+keyboard");
+    Start();
+    ASSERT_FALSE(window_->devices(kKeyboardRow).empty());
+    keyboard_ = window_->devices(kKeyboardRow)[0];
+  }
+  void write_entry_from_thread(int index, uint8_t r, uint8_t g, uint8_t b) {
+    std::thread([&] {
+      keyboard_->set_frame_entry(index, pack_frame_entry({r, g, b, 0xFF}));
+    }).join();
+  }
+  CVornixUSBDevice* keyboard_ = nullptr;
+};
+
+TEST_F(KeyboardPreviewTest, KeysShowTheFrameInTheLightViewOnly) {
+  ASSERT_TRUE(window_->select_kind(kKeyboardRow));
+  keyboard_->set_window_active(true);
+  keyboard_->switch_view(0);  // the light view
+  auto* page = dynamic_cast<CDevicePageUI*>(keyboard_->page());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(wait_until([&] { return page->light_view_shown(); }, 3000));
+  auto* key = ui::WindowImplBase::FindSubControlByName<widgets::CDeviceKeyButtonUI>(
+      page, QStringLiteral("key_1"));
+  ASSERT_NE(key, nullptr);
+
+  write_entry_from_thread(1, 0xFF, 0x00, 0x00);
+  EXPECT_TRUE(wait_until(
+      [&] { return key->IsLightShown() && key->GetPreviewColor() == QColor(0xFE, 0, 0); }, 3000))
+      << key->GetPreviewColor().name().toStdString();
+
+  keyboard_->switch_view(2);  // the key view
+  write_entry_from_thread(1, 0x00, 0xFF, 0x00);
+  EXPECT_TRUE(wait_until([&] { return !key->IsLightShown(); }, 3000));
+}
+
 }  // namespace
 }  // namespace zova::shell
