@@ -150,6 +150,7 @@ int CDeviceLighting::UploadCustomColours(bool check_mode) {
   if (kind() != kDeviceKeyboard) return kResultNoReply;
   if (check_mode && GetLightInfo()[lr::kMode] != kCustomColourMode) return kResultNoReply;
   std::vector<std::uint32_t> frame;
+  frame.reserve(static_cast<std::size_t>(frame_length()));
   for (int i = 0; i < frame_length(); ++i) frame.push_back(device_.get_frame_entry(i));
   const KeyColourPage page = build_key_colour_page(frame, device_.led_map(), device_.led_count());
   CCommandChannel& channel = device_.command_channel();

@@ -26,8 +26,6 @@ constexpr std::size_t kMacroMemoryUnit = 128;
 constexpr int kDelayChoices = 4;
 constexpr int kDelayStepMs = 250;
 
-constexpr const char* kMsgMacrosTooLarge = "message_text_16";
-constexpr const char* kMsgMacrosNotWritten = "message_text_7";
 constexpr const char* kMsgDeviceWriteFailed = "message_text_device_write_failed";
 
 // A choice outside 0-3 counts as the first.
@@ -297,6 +295,7 @@ int CVornixKeyboardDevice::download_macros(const std::vector<int>& macro_indices
   CMacroStore store(user_folder());
   if (!store.Load() && store.Count() == 0) return 0;
   std::vector<MacroEventList> macros;
+  macros.reserve(macro_indices.size());
   for (int index : macro_indices) macros.push_back(store.ReadEvents(index));
   const MacroDownload plan =
       plan_macro_download(macros, device_info_[kMacroMemoryByte] * kMacroMemoryUnit);
