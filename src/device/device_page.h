@@ -74,6 +74,9 @@ class IDevicePage {
                                const std::vector<std::string>& /*macro_names*/) {}
   // True while the page shows its light view (the light preview on the key buttons).
   virtual bool light_view_shown() const { return false; }
+  // Shows the device's light effect record, audio light record and custom group in the page's
+  // light editor (a page without one ignores it).
+  virtual void show_light_records() {}
 
   // ---------------------------------------------------------------- named controls
   // Controls of the page found by name (case ignored). A name the page does not have is
@@ -88,6 +91,8 @@ class IDevicePage {
   virtual int combo_index(std::string_view /*name*/) const { return -1; }
   virtual void set_edit_text(std::string_view /*name*/, std::string_view /*text*/) {}
   virtual std::string edit_text(std::string_view /*name*/) const { return {}; }
+  // The tip an edit shows while it is empty (its place-holder text; a language key or the text).
+  virtual void set_edit_tip(std::string_view /*name*/, std::string_view /*text*/) {}
   virtual void set_control_visible(std::string_view /*name*/, bool /*visible*/) {}
   virtual void set_control_enabled(std::string_view /*name*/, bool /*enabled*/) {}
   // The range of a slider, or of the number an edit takes.

@@ -148,6 +148,12 @@ bool CAudioLightPage::HandleNotify(const QString& type, const QString& name) {
     QWidget* w = editor_ ? editor_->Find(swatch.c_str()) : nullptr;
     const QColor c = w ? w->property("zova_bkcolor").value<QColor>() : QColor();
     if (c.isValid()) StoreColour(word_of(c), true);
+  } else if (type == QLatin1String("click") && is(name, "deng_audiocolordp_btn")) {
+    if (!picker_) return true;
+    const AudioLightRecord r = lighting_.GetAudioLightInfo();
+    const std::size_t at = first_byte(r);
+    const ColourChoice choice = picker_(colour_word(r[at], r[at + 1], r[at + 2]));
+    if (choice.result == 1) StoreColour(choice.colour, false);
   } else if (type == QLatin1String("click") && is(name, "Close_bkColor_btn")) {
     AudioLightRecord r = lighting_.GetAudioLightInfo();
     r[al::kBackgroundRed] = r[al::kBackgroundGreen] = r[al::kBackgroundBlue] = 0;

@@ -9,6 +9,7 @@
 #include <QString>
 #include <optional>
 
+#include "lighting/colour_select_wnd.h"
 #include "lighting/device_lighting.h"
 #include "lighting/light_control_ui.h"
 
@@ -22,6 +23,9 @@ class CAudioLightPage {
   bool ShowRecord();
   // A notification of the music controls; false when it is not one of them.
   bool HandleNotify(const QString& type, const QString& name);
+  // The picker "deng_audiocolordp_btn" opens with the colour of the edited side; a choice
+  // (result 1) goes to that side, anything else keeps the record as it is.
+  void set_colour_picker(ColourPicker picker) { picker_ = std::move(picker); }
 
  private:
   // The record as the editor says (see the .cpp); nullopt when a control is missing.
@@ -34,6 +38,7 @@ class CAudioLightPage {
 
   QPointer<CLightControlUI> editor_;
   CDeviceLighting& lighting_;
+  ColourPicker picker_;
 };
 
 }  // namespace zova::lighting

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "lighting/colour_options.h"
 #include "ui/window.h"
@@ -58,6 +59,10 @@ struct ColourChoice {
   int result = 0;  // as CColorSelectWnd::Result
   std::uint32_t colour = 0;
 };
+
+// Opens a colour picker with the opener's colour and returns the user's choice (the editors'
+// colour buttons; tests give one that answers without a window).
+using ColourPicker = std::function<ColourChoice(std::uint32_t colour)>;
 
 // Opens the picker modally over `main_window` at its display scale with the opener's colour and
 // the seven-colour choice hidden; the colour option document is "color_option_info.config" in

@@ -34,8 +34,6 @@ void CDeviceLighting::LoadProfile(const std::filesystem::path& document,
   profile_->SetDefaultPath(default_document);
   profile_->SetProfilePath(document);
   profile_->LoadProfile(document);
-  if (auto* keyboard = dynamic_cast<CKeyboardProfiledata*>(profile_.get()))
-    custom_group_ = keyboard->GetCustomGroup();
   device_.set_audio_light_record(profile_->GetAudioLightInfo());
   ReloadLighting();
 }
@@ -81,9 +79,13 @@ int CDeviceLighting::frame_length() const {
   return std::clamp(device_.led_count(), 0, static_cast<int>(kMaxFrameEntries));
 }
 
+int CDeviceLighting::custom_group() const {
+  auto* keyboard = dynamic_cast<CKeyboardProfiledata*>(profile_.get());
+  return keyboard ? keyboard->GetCustomGroup() : 0;
+}
+
 void CDeviceLighting::SelectCustomGroup(int group) {
   if (group < 0 || group > 255) return;
-  custom_group_ = group;
   if (auto* keyboard = dynamic_cast<CKeyboardProfiledata*>(profile_.get())) {
     keyboard->SetCustomGroup(group);
     profile_->SaveProfile();
@@ -94,7 +96,7 @@ void CDeviceLighting::LoadCustomGroup() {
   auto* keyboard = dynamic_cast<CKeyboardProfiledata*>(profile_.get());
   if (!keyboard) return;
   const std::vector<CustomColour> colours =
-      keyboard->GetCustomColours(custom_group_, frame_length());
+      keyboard->GetCustomColours(keyboard->GetCustomGroup(), frame_length());
   for (size_t i = 0; i < colours.size() && i < static_cast<size_t>(frame_length()); ++i) {
     const CustomColour& c = colours[i];
     device_.set_frame_entry(static_cast<int>(i), pack_frame_entry({c.red, c.green, c.blue, 255}));
@@ -110,7 +112,7 @@ void CDeviceLighting::StoreCustomGroup() {
     const FrameEntry e = unpack_frame_entry(device_.get_frame_entry(i));
     colours.push_back({e.red, e.green, e.blue, 0});
   }
-  keyboard->SetCustomColours(colours, custom_group_);
+  keyboard->SetCustomColours(colours, keyboard->GetCustomGroup());
   profile_->SaveProfile();
 }
 
@@ -148,11 +150,12 @@ int CDeviceLighting::UploadCustomColours(bool check_mode) {
   if (kind() != kDeviceKeyboard) return kResultNoReply;
   if (check_mode && GetLightInfo()[lr::kMode] != kCustomColourMode) return kResultNoReply;
   std::vector<std::uint32_t> frame;
+  frame.reserve(static_cast<std::size_t>(frame_length()));
   for (int i = 0; i < frame_length(); ++i) frame.push_back(device_.get_frame_entry(i));
   const KeyColourPage page = build_key_colour_page(frame, device_.led_map(), device_.led_count());
   CCommandChannel& channel = device_.command_channel();
   if (!channel.is_open()) return kResultNoReply;  // nothing to send to, nothing to wait for
-  const int result = channel.WriteKeyColors(page.bytes.data(), page.length, custom_group_,
+  const int result = channel.WriteKeyColors(page.bytes.data(), page.length, custom_group(),
                                             static_cast<int>(kKeyColourPageSize));
   if (result != kResultOk)
     std::this_thread::sleep_for(std::chrono::milliseconds(kKeyColourRetryPauseMs));

@@ -71,7 +71,8 @@ class CDeviceLighting {
   void set_sync(bool on) { device_.command_channel().set_synchronised_lighting(on); }
 
   // ---------------------------------------------------------------- keyboard custom colours
-  int custom_group() const { return custom_group_; }
+  // The profile's custom group (0 on other kinds).
+  int custom_group() const;
   // Profile group index, the device's group, save.
   void SelectCustomGroup(int group);
   // The group's colours replace the frame's colours; then the upload.
@@ -96,7 +97,6 @@ class CDeviceLighting {
   ModeList modes_;
   std::vector<std::uint8_t> block_;
   int last_mode_ = -1;
-  int custom_group_ = 0;
 };
 
 }  // namespace zova::lighting

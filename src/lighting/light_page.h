@@ -29,9 +29,12 @@ class CLightPage {
   CLightControlUI* editor() const { return editor_.data(); }
   CDeviceLighting& lighting() const { return lighting_; }
   void set_group(LightingGroup* group) { group_ = group; }
-  // Opens the colour picker with the editor's colour; a choice (result 1) becomes the colour.
-  using ColourPicker = std::function<ColourChoice(std::uint32_t colour)>;
-  void set_colour_picker(ColourPicker picker) { picker_ = std::move(picker); }
+  // The picker the colour buttons open (light colour and music colour); a choice with result 1
+  // becomes the colour.
+  void set_colour_picker(const ColourPicker& picker) {
+    picker_ = picker;
+    audio_.set_colour_picker(picker);
+  }
 
   // Fills the editor's mode list and shows the device's light and audio light records (page
   // built, profile loaded).

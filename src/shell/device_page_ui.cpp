@@ -17,6 +17,7 @@
 #include "shell/dialogs/msg_wnd.h"
 #include "shell/pages/device_profile_ui.h"
 #include "shell/routing/shell_routing.h"
+#include "store/profile_list.h"
 #include "ui/controls.h"
 #include "ui/notify.h"
 #include "ui/resources.h"
@@ -184,10 +185,28 @@ void CDevicePageUI::route_keyboard_settings(const RouteEvent& ev) {
   keyboard->settings_control_changed(name, slider ? slider_value(name) : option_selected(name));
 }
 
+void CDevicePageUI::route_keyboard_defaults(const RouteEvent& ev) {
+  auto* keyboard = dynamic_cast<models::CVornixKeyboardDevice*>(device_.get());
+  if (!keyboard) return;
+  const QLatin1String reset_repeat(models::kResetRepeatButton.data(),
+                                   static_cast<qsizetype>(models::kResetRepeatButton.size()));
+  if (ev.name.compare(reset_repeat, Qt::CaseInsensitive) == 0) {
+    keyboard->reset_repeat_settings();
+    return;
+  }
+  if (message_box(kAskResetProfile, MessageButtons::kOkCancel) != 1) return;
+  keyboard->restore_factory_profile();
+  // The key editor may show a key whose slot the factory profile replaced.
+  if (input::CKeySetControlUI* editor = key_editor()) editor->ResetPageValues();
+}
+
 void CDevicePageUI::refresh_texts() {
   ui::ResolveTexts(this);
   // Joined labels are no language keys: they are made again in the new language.
   if (!label_slots_.empty()) show_key_labels(label_slots_, label_macros_);
+  // So are the keyboard's delay label and the tip of its repeat test edit.
+  if (auto* keyboard = dynamic_cast<models::CVornixKeyboardDevice*>(device_.get()))
+    keyboard->apply_settings_controls();
 }
 
 void CDevicePageUI::tear_down() {
@@ -313,6 +332,10 @@ bool CDevicePageUI::light_view_shown() const {
          (!key_functions || ui::GetCurSel(key_functions) == 0);
 }
 
+void CDevicePageUI::show_light_records() {
+  if (light_page_) light_page_->ShowDevice();
+}
+
 void CDevicePageUI::set_slider(std::string_view name, int value) {
   if (auto* slider = qobject_cast<QAbstractSlider*>(control(name))) ui::SetValue(slider, value);
 }
@@ -356,6 +379,11 @@ void CDevicePageUI::set_edit_text(std::string_view name, std::string_view text) 
 std::string CDevicePageUI::edit_text(std::string_view name) const {
   QWidget* edit = control(name);
   return edit ? ui::GetText(edit).toStdString() : std::string();
+}
+
+void CDevicePageUI::set_edit_tip(std::string_view name, std::string_view text) {
+  if (QWidget* edit = control(name))
+    ui::SetTipText(edit, QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 void CDevicePageUI::set_control_visible(std::string_view name, bool visible) {

@@ -90,6 +90,9 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   // A routed event of the keyboard's settings controls (options and the repeat slider); the
   // keyboard page only.
   void route_keyboard_settings(const RouteEvent& ev);
+  // "default_btn" (after the user confirmed: the keyboard's factory profile, written to the
+  // keyboard) and "reset_repeat_btn" (the factory repeat rate and delay); the keyboard page only.
+  void route_keyboard_defaults(const RouteEvent& ev);
   // The page's key assignment editor (when the layout has one): bound to its controls and set to
   // the page's device type. Call once, after the device built its page.
   void init_key_editor();
@@ -126,6 +129,7 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   void show_key_labels(const std::vector<KeySlot>& key_slots,
                        const std::vector<std::string>& macro_names) override;
   bool light_view_shown() const override;
+  void show_light_records() override;
   void set_slider(std::string_view name, int value) override;
   int slider_value(std::string_view name) const override;
   void set_option(std::string_view name, bool selected) override;
@@ -135,6 +139,7 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   int combo_index(std::string_view name) const override;
   void set_edit_text(std::string_view name, std::string_view text) override;
   std::string edit_text(std::string_view name) const override;
+  void set_edit_tip(std::string_view name, std::string_view text) override;
   void set_control_visible(std::string_view name, bool visible) override;
   void set_control_enabled(std::string_view name, bool enabled) override;
   void set_range(std::string_view name, int minimum, int maximum) override;

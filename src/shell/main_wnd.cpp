@@ -644,6 +644,9 @@ void CMainWnd::register_page_owners(CDevicePageUI* page, int kind_row) {
         if (guarded) guarded->route_keyboard_settings(ev);
       });
     }
+    routing_->SetOwner(RouteOwner::kKeyboardDefaults, kind_row, [guarded](const RouteEvent& ev) {
+      if (guarded) guarded->route_keyboard_defaults(ev);
+    });
   }
   // A key click serves the light editor in the light view and the key editor in the key view.
   routing_->SetOwner(RouteOwner::kKeyButton, kind_row, [guarded](const RouteEvent& ev) {

@@ -195,6 +195,43 @@ INSTANTIATE_TEST_SUITE_P(
       return name;
     });
 
+// The colour button asks the picker with the edited side's colour; a choice goes to that side
+// (on the foreground it drops multi-colour), a closed picker changes nothing.
+TEST_F(AudioLightPageTest, ColourButtonTakesThePickersChoiceForTheEditedSide) {
+  const struct {
+    const char* what;
+    AudioLightRecord before;
+    int result;
+    std::uint32_t asked_with;
+    AudioLightRecord after;
+  } cases[] = {
+      {"foreground", record({1, 1, 2, 3, 4, 5, 6, 1, 1}), 1, 0xFF040506u,
+       record({1, 1, 2, 3, 0x70, 0x80, 0x90, 0, 1})},
+      {"background", record({1, 1, 2, 3, 4, 5, 6, 1, 0}), 1, 0xFF010203u,
+       record({1, 0x70, 0x80, 0x90, 4, 5, 6, 1, 0})},
+      {"closed", record({1, 1, 2, 3, 4, 5, 6, 1, 1}), 0, 0xFF040506u,
+       record({1, 1, 2, 3, 4, 5, 6, 1, 1})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint32_t asked_with = 0;
+    page_->set_colour_picker([&](std::uint32_t colour) {
+      asked_with = colour;
+      return ColourChoice{c.result, 0xFF708090u};
+    });
+    start_with(c.before);
+    EXPECT_TRUE(notify("click", "deng_audiocolordp_btn"));
+    EXPECT_EQ(asked_with, c.asked_with);
+    EXPECT_EQ(device_.get_audio_light_record(), c.after);
+    const std::size_t at = c.after[audio_light::kColourSelect] == 1 ? 4 : 1;
+    EXPECT_EQ(text(0), QString::number(c.after[at]));
+    EXPECT_EQ(button_->property("zova_bkcolor").value<QColor>(),
+              QColor(c.after[at], c.after[at + 1], c.after[at + 2]));
+  }
+  // The last choice saved was the background's: the closed picker wrote nothing.
+  EXPECT_EQ(saved(), cases[1].after);
+}
+
 TEST_F(AudioLightPageTest, EditTextStaysAndSwitchedSideIsShown) {
   start_with(record({1, 1, 2, 3, 4, 5, 6, 0, 0}));
   edits_[0]->setText("300");

@@ -72,6 +72,10 @@ class FakePage : public IDevicePage {
     auto it = edits.find(std::string(name));
     return it == edits.end() ? std::string() : it->second;
   }
+  void set_edit_tip(std::string_view name, std::string_view text) override {
+    tips[std::string(name)] = std::string(text);
+  }
+  void show_light_records() override { ++light_shows; }
   int message_box(std::string_view text, MessageButtons) override {
     boxes.emplace_back(text);
     return 1;
@@ -84,6 +88,8 @@ class FakePage : public IDevicePage {
   std::map<std::string, bool> options;
   std::map<std::string, int> sliders;
   std::map<std::string, std::string> edits;
+  std::map<std::string, std::string> tips;
+  int light_shows = 0;
   std::vector<std::string> boxes;
   std::vector<uint8_t> power;
 
@@ -401,8 +407,13 @@ TEST_P(KeyboardTest, SettingsControlsFromTheProfile) {
   profile().SetKeyboardSettings(s);
   ASSERT_TRUE(profile().SaveProfile());
   device_->load_current_profile();
+  page_.edits["repeat_input_richedit"] = "typed";
+  const int shows = page_.light_shows;
   device_->apply_profile_to_page();
   EXPECT_EQ(page_.edits["repeat_delay_time_label1"], "Repeat_Delay_Time1000ms");
+  EXPECT_EQ(page_.edits["repeat_input_richedit"], "");
+  EXPECT_EQ(page_.tips["repeat_input_richedit"], "Repeat_input_text");
+  EXPECT_EQ(page_.light_shows, shows + 1);
   EXPECT_EQ(page_.sliders["repeat_rate_slider"], 20);
   for (int n = 0; n < 4; ++n) {
     EXPECT_EQ(page_.options["repeat_delay_check_" + std::to_string(n)], n == 3) << n;
@@ -463,6 +474,25 @@ TEST_P(KeyboardTest, ResetTakesTheFactoryProfile) {
   CKeyboardProfiledata reread;
   reread.LoadProfile(device_->get_profile_path());
   EXPECT_EQ(reread.GetKeyList()[1].current.assignment(), 0x20003A);
+}
+
+// Without a readable factory profile the default buttons change nothing and send nothing.
+TEST_P(KeyboardTest, DefaultsWithoutTheFactoryProfileKeepTheProfile) {
+  open();
+  assign(1, 0x200004);
+  device_->settings_control_changed("repeat_rate_slider", 5);
+  sim_.firmware->clear_received();
+  setenv("ZOVA_PROGRAM_DIR", (home_ / "no-program").c_str(), 1);
+  EXPECT_EQ(device_->restore_factory_profile(), -1);
+  EXPECT_FALSE(device_->reset_repeat_settings());
+  EXPECT_EQ(device_->key_slot(1).current.assignment(), 0x200004);
+  EXPECT_EQ(device_->get_keyboard_settings().repeat, 5);
+  CKeyboardProfiledata reread;
+  reread.LoadProfile(device_->get_profile_path());
+  EXPECT_EQ(reread.GetKeyList()[1].current.assignment(), 0x200004);
+  EXPECT_EQ(reread.GetKeyboardSettings().repeat, 5);
+  EXPECT_TRUE(sent(CommandCode::WriteKeyMap).empty());
+  EXPECT_TRUE(sent(CommandCode::WriteProfileData).empty());
 }
 
 TEST_P(KeyboardTest, FailedKeyMapWriteIsShown) {

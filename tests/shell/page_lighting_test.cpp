@@ -153,6 +153,55 @@ TEST_F(PageLightingTest, ColourButtonOpensThePickerAndTakesItsChoice) {
   }
 }
 
+// The music colour button opens the same picker with the colour of the side being edited (the
+// factory profile edits the black background); OK stores the choice on that side, the close
+// button keeps the old colour.
+TEST_F(PageLightingTest, MusicColourButtonOpensThePickerForTheEditedSide) {
+  const struct {
+    const char* button;
+    std::uint32_t picked;
+    std::uint32_t opened_with;
+    std::uint8_t red, green, blue;
+  } cases[] = {{"okbtn", 0xFF123456u, 0xFF000000u, 0x12, 0x34, 0x56},
+               {"closebtn", 0xFF00FF00u, 0xFF123456u, 0x12, 0x34, 0x56}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    std::uint32_t opened_with = 0;
+    bool answered = false;
+    std::function<void()> answer = [&] {
+      lighting::CColorSelectWnd* picker = lighting::CColorSelectWnd::Current();
+      if (!picker) {
+        QTimer::singleShot(20, answer);
+        return;
+      }
+      opened_with = picker->Colour();
+      picker->SetColour(c.picked);
+      QTest::mouseClick(picker->FindControl<QPushButton>(QString::fromLatin1(c.button)),
+                        Qt::LeftButton);
+      answered = true;
+    };
+    QTimer::singleShot(20, answer);
+    Notify(kDeviceMouse, "deng_audiocolordp_btn", "click");  // returns when the picker closed
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(lighting::CColorSelectWnd::Current(), nullptr);
+    EXPECT_EQ(opened_with, c.opened_with);
+    const AudioLightRecord r = Page(kDeviceMouse)->device()->get_audio_light_record();
+    EXPECT_EQ(r[audio_light::kBackgroundRed], c.red);
+    EXPECT_EQ(r[audio_light::kBackgroundGreen], c.green);
+    EXPECT_EQ(r[audio_light::kBackgroundBlue], c.blue);
+    EXPECT_EQ(r[audio_light::kForegroundRed], 255);  // the other side stays
+    EXPECT_EQ(r[audio_light::kMultiColour], 1);      // a background colour keeps multi-colour
+    const auto& path = Page(kDeviceMouse)->light_page()->lighting().profile().ProfilePath();
+    const Json::Value saved = store::read_json_file(path)["Device"][0]["AudioLightInfo"];
+    EXPECT_EQ(saved["BkColorG"].asInt(), c.green);
+    EXPECT_EQ(Control<QLineEdit>(kDeviceMouse, "deng_audioedit_B")->text(),
+              QString::number(c.blue));
+    EXPECT_EQ(
+        Control(kDeviceMouse, "deng_audiocolordp_btn")->property("zova_bkcolor").value<QColor>(),
+        QColor(c.red, c.green, c.blue));
+  }
+}
+
 TEST_F(PageLightingTest, PaletteColourAfterMultiColourTurnsItOff) {
   ASSERT_EQ(Record(kDeviceKeyboard)[lr::kMultiColour], 1);
   auto* palette = Control<ui::CColorPaletteUI>(kDeviceKeyboard, "deng_Color_Pallet");

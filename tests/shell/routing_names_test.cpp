@@ -106,6 +106,8 @@ constexpr Expected kNames[] = {
     {"click", "device_select_prev", false, O::kDeviceTabs},
     {"click", "device_select_next", false, O::kDeviceTabs},
     {"click", "Close_bkColor_btn", false, O::kMusicLighting},
+    // The music colour button opens the colour picker.
+    {"click", "deng_audiocolordp_btn", false, O::kMusicLighting},
     {"click", "music_setting_btn", false, O::kMusicLighting},
     {"click", "key_fictitious_keyboard", false, O::kOnScreenKeyboard},
     // Option selections.

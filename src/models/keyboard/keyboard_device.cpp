@@ -26,8 +26,6 @@ constexpr std::size_t kMacroMemoryUnit = 128;
 constexpr int kDelayChoices = 4;
 constexpr int kDelayStepMs = 250;
 
-constexpr const char* kMsgMacrosTooLarge = "message_text_16";
-constexpr const char* kMsgMacrosNotWritten = "message_text_7";
 constexpr const char* kMsgDeviceWriteFailed = "message_text_device_write_failed";
 
 // A choice outside 0-3 counts as the first.
@@ -55,6 +53,13 @@ CVornixKeyboardDevice::~CVornixKeyboardDevice() {
 std::filesystem::path CVornixKeyboardDevice::default_document() const {
   const std::string kind = kind_name().empty() ? std::string("keyboard") : kind_name();
   return default_data_folder() / (kind + ".Json");
+}
+
+std::optional<KeyboardSettings> CVornixKeyboardDevice::factory_settings() const {
+  CKeyboardProfiledata factory;
+  factory.SetDefaultPath(default_document());
+  if (factory.LoadProfile(default_document()).isNull()) return std::nullopt;
+  return factory.GetKeyboardSettings();
 }
 
 std::string CVornixKeyboardDevice::get_profile_path() const {
@@ -117,6 +122,7 @@ int CVornixKeyboardDevice::load_current_profile() {
   if (!light_list_name().empty()) profile_->LoadLightList(profile_->LightListPath());
   slots_ = profile_->GetKeyList();
   SetLightInfo(profile_->GetLightInfo());
+  set_audio_light_record(profile_->GetAudioLightInfo());
   ReloadLighting();
   settings_ = profile_->GetKeyboardSettings();
   return 1;
@@ -196,6 +202,7 @@ void CVornixKeyboardDevice::load_name_lists() {
 void CVornixKeyboardDevice::apply_profile_to_page() {
   load_name_lists();
   refresh_key_labels();
+  if (IDevicePage* p = page()) p->show_light_records();
   apply_settings_controls();
 }
 
@@ -222,7 +229,8 @@ void CVornixKeyboardDevice::apply_settings_controls() {
   p->set_edit_text(
       "repeat_delay_time_label1",
       language_text("Repeat_Delay_Time") + std::to_string(kDelayStepMs * (delay + 1)) + "ms");
-  p->set_edit_text("repeat_input_richedit", "");
+  p->set_edit_text(kRepeatInputEdit, "");
+  p->set_edit_tip(kRepeatInputEdit, language_text("Repeat_input_text"));
 }
 
 void CVornixKeyboardDevice::refresh_key_labels() {
@@ -287,6 +295,7 @@ int CVornixKeyboardDevice::download_macros(const std::vector<int>& macro_indices
   CMacroStore store(user_folder());
   if (!store.Load() && store.Count() == 0) return 0;
   std::vector<MacroEventList> macros;
+  macros.reserve(macro_indices.size());
   for (int index : macro_indices) macros.push_back(store.ReadEvents(index));
   const MacroDownload plan =
       plan_macro_download(macros, device_info_[kMacroMemoryByte] * kMacroMemoryUnit);
@@ -331,10 +340,19 @@ void CVornixKeyboardDevice::reset_to_factory_profile() {
   profile_->LoadProfile(default_document());
   slots_ = profile_->GetKeyList();
   SetLightInfo(profile_->GetLightInfo());
+  set_audio_light_record(profile_->GetAudioLightInfo());
   ReloadLighting();
   settings_ = profile_->GetKeyboardSettings();
   profile_->SaveProfile();
   apply_profile_to_page();
+}
+
+int CVornixKeyboardDevice::restore_factory_profile() {
+  // A missing or broken factory document must not empty the user's profile.
+  if (!factory_settings()) return -1;
+  reset_to_factory_profile();
+  write_current_key_map(0);
+  return report_write(SendSettings(0, 0, 0, 0, 0), kMsgDeviceWriteFailed);
 }
 
 // ------------------------------------------------------------------ keyboard settings
@@ -343,6 +361,17 @@ void CVornixKeyboardDevice::set_keyboard_settings(const KeyboardSettings& settin
   settings_ = settings;
   profile_->SetKeyboardSettings(settings_);
   profile_->SaveProfile();
+}
+
+bool CVornixKeyboardDevice::reset_repeat_settings() {
+  const std::optional<KeyboardSettings> factory = factory_settings();
+  if (!factory) return false;
+  KeyboardSettings s = settings_;
+  s.repeat = factory->repeat;
+  s.repeat_delay = factory->repeat_delay;
+  set_keyboard_settings(s);
+  apply_settings_controls();
+  return true;
 }
 
 int CVornixKeyboardDevice::settings_control_changed(std::string_view name, int value) {

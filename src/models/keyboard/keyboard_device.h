@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,9 +37,13 @@ inline constexpr std::uint32_t kMsgDeviceFirstUse = 0xD02;
 inline constexpr std::string_view kPollingRateOption = "polling_rate_option_";
 inline constexpr std::string_view kRepeatDelayCheck = "repeat_delay_check_";
 inline constexpr std::string_view kRepeatRateSlider = "repeat_rate_slider";
+inline constexpr std::string_view kRepeatInputEdit = "repeat_input_richedit";
 inline constexpr std::string_view kKey6Option = "6flag_option";
 inline constexpr std::string_view kWFlagOption = "wflag_option";
 inline constexpr std::string_view kWinLockOption = "winlockflag_option";
+// The button that puts back the factory key repeat (its neighbour "default_btn" the whole
+// factory profile).
+inline constexpr std::string_view kResetRepeatButton = "reset_repeat_btn";
 
 class CVornixKeyboardDevice : public CVornixUSBDevice, public IProfileOwner {
  public:
@@ -81,6 +86,17 @@ class CVornixKeyboardDevice : public CVornixUSBDevice, public IProfileOwner {
   // result code (1 also when nothing needed sending; 0 when the name is no settings control or the
   // device is not open); a failed send is shown to the user.
   int settings_control_changed(std::string_view name, int value);
+  // Shows the keyboard settings on the page's settings controls, texts in the page's language.
+  void apply_settings_controls();
+  // The factory profile replaces the current one (key slots, light records, settings; saved and
+  // shown on the page), then the key map and the settings block go to the keyboard. Returns the
+  // settings write's result code (0 when the device is not open); a failed write is shown. When
+  // the factory profile cannot be read nothing changes and the result is -1.
+  int restore_factory_profile();
+  // "Repeat" and "RepeatDelay" take the factory profile's values, are stored, saved and shown on
+  // the page (nothing is sent: the keyboard does not keep them). False when the factory profile
+  // cannot be read; nothing changes then.
+  bool reset_repeat_settings();
 
   // ---------------------------------------------------------------- state (tests, pages)
   const std::array<std::uint8_t, kKeyboardBlockSize>& stored_block() const { return stored_block_; }
@@ -94,12 +110,13 @@ class CVornixKeyboardDevice : public CVornixUSBDevice, public IProfileOwner {
 
  private:
   std::filesystem::path default_document() const;
+  // The factory profile's keyboard settings; nullopt when its document has no device entry.
+  std::optional<KeyboardSettings> factory_settings() const;
   // Reads the layout and builds the maps; when it cannot, the maps stay as they were.
   void read_layout();
   void build_maps(std::size_t positions);
   // Active slot and its block from the keyboard, then into the light record and the settings.
   void adopt_device_settings();
-  void apply_settings_controls();
   void refresh_key_labels();
   std::string language_text(std::string_view key);
   int macro_count() const;

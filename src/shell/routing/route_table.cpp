@@ -87,6 +87,7 @@ constexpr RouteRow kNotificationRoutes[] = {
     {kClick, "device_select_prev", R::kNoCase, O::kDeviceTabs},
     {kClick, "device_select_next", R::kNoCase, O::kDeviceTabs},
     {kClick, "Close_bkColor_btn", R::kNoCase, O::kMusicLighting},
+    {kClick, "deng_audiocolordp_btn", R::kNoCase, O::kMusicLighting},
     {kClick, "music_setting_btn", R::kNoCase, O::kMusicLighting},
     {kClick, "key_fictitious_keyboard", R::kNoCase, O::kOnScreenKeyboard},
     // Option selections.
