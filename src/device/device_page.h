@@ -71,6 +71,9 @@ class IDevicePage {
                                const std::vector<std::string>& /*macro_names*/) {}
   // True while the page shows its light view (the light preview on the key buttons).
   virtual bool light_view_shown() const { return false; }
+  // Shows the device's light record again in the page's light editor (after the device object
+  // took the record from the device).
+  virtual void show_light_record() {}
 
   // ---------------------------------------------------------------- named controls
   // Controls of the page found by name (case ignored). A name the page does not have is
@@ -96,6 +99,8 @@ class IDevicePage {
                                   uint8_t /*b*/) {}
   // A tab layout found by name: its number of pages (0 when absent), and showing page `page`.
   virtual int tab_page_count(std::string_view /*name*/) const { return 0; }
+  // The page a tab layout found by name shows (-1 when absent).
+  virtual int named_tab_page(std::string_view /*name*/) const { return -1; }
   virtual void select_named_tab_page(std::string_view /*name*/, int /*page*/) {}
 
   // ---------------------------------------------------------------- power, profiles, messages

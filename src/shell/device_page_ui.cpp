@@ -113,6 +113,10 @@ void CDevicePageUI::init_lighting(const std::filesystem::path& default_data_fold
   group.Add(light_page_.get());
 }
 
+void CDevicePageUI::show_light_record() {
+  if (light_page_) light_page_->ShowDevice();
+}
+
 void CDevicePageUI::route_light_event(const RouteEvent& ev) {
   if (!light_page_) return;
   if (ev.owner == RouteOwner::kKeyButton) {
@@ -374,6 +378,11 @@ void CDevicePageUI::set_control_colour(std::string_view name, uint8_t r, uint8_t
 int CDevicePageUI::tab_page_count(std::string_view name) const {
   QWidget* w = control(name);
   return w ? ui::GetCount(w) : 0;
+}
+
+int CDevicePageUI::named_tab_page(std::string_view name) const {
+  QWidget* w = control(name);
+  return w ? ui::GetCurSel(w) : -1;
 }
 
 void CDevicePageUI::select_named_tab_page(std::string_view name, int page) {

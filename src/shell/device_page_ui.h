@@ -125,6 +125,7 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   void show_key_labels(const std::vector<KeySlot>& key_slots,
                        const std::vector<std::string>& macro_names) override;
   bool light_view_shown() const override;
+  void show_light_record() override;
   void set_slider(std::string_view name, int value) override;
   int slider_value(std::string_view name) const override;
   void set_option(std::string_view name, bool selected) override;
@@ -140,6 +141,7 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   void set_slider_thumb(std::string_view name, std::string_view image) override;
   void set_control_colour(std::string_view name, uint8_t r, uint8_t g, uint8_t b) override;
   int tab_page_count(std::string_view name) const override;
+  int named_tab_page(std::string_view name) const override;
   void select_named_tab_page(std::string_view name, int page) override;
   void show_power_status(const std::vector<uint8_t>& block) override;
   void refresh_profile_list() override;
