@@ -218,6 +218,25 @@ TEST_F(OsConfLibTest, MonitoringReachesTheSinkAsSwitchAndLevelTogether) {
                                            "monitor off 0.400000", "monitor off 0.600000"}));
 }
 
+TEST_F(OsConfLibTest, TheStoredMonitoringIsHandedToTheSinkAgain) {
+  {
+    auto lib = started();
+    const ConfDeviceRecord mic = endpoint(*lib, kConfCapture);
+    ASSERT_EQ(write_int(*lib, mic, u"AAMuteControl", 0), kConfOk);
+    ConfBuffer a = conf_float_buffer(0.35f);
+    ASSERT_EQ(lib->PropertyControl(mic, u"AAVolumeScalarControl", &a, nullptr, 1), kConfOk);
+  }
+  auto again = started();
+  std::vector<std::string> log;
+  bool refuse = false;
+  again->set_audio_sink(std::make_unique<RecordingSink>(log, refuse));
+  EXPECT_TRUE(again->restore_monitoring());
+  refuse = true;
+  EXPECT_FALSE(again->restore_monitoring());
+  EXPECT_EQ(log, (std::vector<std::string>{"monitor on 0.350000", "monitor on 0.350000"}));
+  EXPECT_EQ(read(*again, endpoint(*again, kConfCapture), u"AAVolumeControl"), "35");
+}
+
 TEST_F(OsConfLibTest, AValueTheSinkRefusesIsNotStored) {
   bool refuse = true;
   {

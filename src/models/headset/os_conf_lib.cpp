@@ -224,6 +224,16 @@ std::int32_t OsConfLib::stored_or(std::int32_t endpoint, const std::string& name
   return it == values_.end() ? fallback : it->second;
 }
 
+bool OsConfLib::restore_monitoring() const {
+  bool accepted = true;
+  for (const auto& ep : chip_.endpoints) {
+    if (ep.record.type != kConfTypeMicrophone) continue;
+    const std::int32_t level = stored_or(ep.record.id, "AAVolumeControl", 0);
+    accepted = sink_accepts(ep.record.id, "AAVolumeControl", level) && accepted;
+  }
+  return accepted;
+}
+
 bool OsConfLib::sink_accepts(std::int32_t endpoint, const std::string& name,
                              std::int32_t value) const {
   if (!sink_) return true;

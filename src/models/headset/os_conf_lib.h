@@ -120,6 +120,9 @@ class OsConfLib {
 
   bool test_sound_playing() const { return test_sound_endpoint_ != 0; }
   void set_audio_sink(std::unique_ptr<OsConfAudioSink> sink) { sink_ = std::move(sink); }
+  // Hands the stored monitoring state of every microphone to the sink, so the audio system
+  // monitors as the chip does after a restart of either. False when the sink refused it.
+  bool restore_monitoring() const;
   // Makes every property write fail from now on (tests of the failure paths).
   void set_writes_fail(bool fail) { writes_fail_ = fail; }
 

@@ -137,6 +137,7 @@ void CVornixRI6533Device::load_library(std::unique_ptr<OsConfLib> library) {
   initialise_effects();
   library_->end_batch();
   read_chip_state();
+  if (!library_->restore_monitoring()) debug_line("the sound server refused the monitoring");
 }
 
 void CVornixRI6533Device::choose_endpoints() {
