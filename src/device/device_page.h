@@ -104,6 +104,8 @@ class IDevicePage {
                                   uint8_t /*b*/) {}
   // A tab layout found by name: its number of pages (0 when absent), and showing page `page`.
   virtual int tab_page_count(std::string_view /*name*/) const { return 0; }
+  // The page a tab layout found by name shows (-1 when absent).
+  virtual int named_tab_page(std::string_view /*name*/) const { return -1; }
   virtual void select_named_tab_page(std::string_view /*name*/, int /*page*/) {}
 
   // ---------------------------------------------------------------- power, profiles, messages

@@ -23,6 +23,8 @@ constexpr int kHeadsetReportTimeoutMs = 50;
 // The light thread sleeps at most as long as the slowest effect step (ten ticks of 15.625 ms at
 // speed 0; sixteen for the mouse's slowest row), rounded up.
 constexpr int64_t kLongestPassWaitMs = 250;
+// The button of a device picture that shows the logo's light.
+constexpr const char* kLogoButtonName = "logo";
 
 const lighting::SteadyClock& light_clock() {
   static const lighting::SteadyClock clock;
@@ -206,6 +208,7 @@ std::filesystem::path CVornixUSBDevice::default_data_folder() const {
 void CVornixUSBDevice::build_page() {
   key_buttons_.clear();
   light_buttons_.clear();
+  logo_button_ = -1;
   if (device_name_.empty()) {
     // A placeholder page: nothing behind it, nothing bound, nothing sent.
     key_count_ = 0;
@@ -218,6 +221,12 @@ void CVornixUSBDevice::build_page() {
   IDevicePage* page = page_.load();
   if (page == nullptr || !page->select_panel_buttons(buttons)) return;
   for (const auto& button : buttons) {
+    if (EqualsNoCase(button.name, kLogoButtonName)) {
+      // Without a logo LED the button keeps the picture's own look.
+      logo_button_ = button.id;
+      if (has_logo_led()) page->set_button_colour(button.id, 0xFF, 0xFF, 0xFF, 0xFF);
+      continue;
+    }
     const int key = ParseFamilyIndex(button.name, "key_").value_or(-1);
     if (key >= 0 && key < key_count_) {
       key_buttons_[static_cast<size_t>(key)] = button.id;
@@ -332,6 +341,11 @@ void CVornixUSBDevice::publish_light_frame() {
       if (id < 0 || !page->button_preview_visible(id)) continue;
       const FrameEntry e = unpack_frame_entry(get_frame_entry(i));
       page->set_button_colour(id, e.red, e.green, e.blue, e.level);
+    }
+    // A lit logo previews its LED like the light buttons.
+    if (logo_button_ >= 0 && has_logo_led() && page->button_preview_visible(logo_button_)) {
+      const FrameEntry e = frame_.entry(logo_led_);
+      page->set_button_colour(logo_button_, e.red, e.green, e.blue, e.level);
     }
     // The keyboard previews on its key buttons, and only while its light view is shown.
     if (kind() == kDeviceKeyboard) {
@@ -551,6 +565,8 @@ void CVornixUSBDevice::dispatch_notification(int code, bool receiver) {
     }
   } else if (mouse) {
     on_mouse_notification(code, code == 0x403 && !receiver);
+  } else if (k == kDeviceMousePad) {
+    on_pad_notification(code);
   }
 }
 

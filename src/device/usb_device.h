@@ -174,6 +174,10 @@ class CVornixUSBDevice {
   // Resizes the frame (at most 170 entries) and clears every entry.
   void set_led_count(int count);
   int led_count() const { return led_count_.load(); }
+  // The LED whose colour the page's "logo" button previews (a mouse with a lit logo); -1 none.
+  void set_logo_led(int led) { logo_led_ = led; }
+  int logo_led() const { return logo_led_; }
+  bool has_logo_led() const { return logo_led_ >= 0 && logo_led_ < led_count(); }
   void set_power_status(bool on);
   bool power_status() const { return power_status_.load(); }
   // Ignored unless the device reports its power status.
@@ -213,6 +217,7 @@ class CVornixUSBDevice {
   // Key and light buttons bound by build_page (page ids, -1 = none).
   const std::vector<int>& key_buttons() const { return key_buttons_; }
   const std::vector<int>& light_buttons() const { return light_buttons_; }
+  int logo_button() const { return logo_button_; }
   // Key index → device position / LED index (filled by the device classes).
   std::vector<uint8_t>& position_map() { return position_map_; }
   std::vector<uint8_t>& led_map() { return led_map_; }
@@ -258,6 +263,7 @@ class CVornixUSBDevice {
   virtual void on_keyboard_notification(int /*code*/) {}
   // The wired 0x403 starts the mouse's pulse effect.
   virtual void on_mouse_notification(int code, bool wired_0x403);
+  virtual void on_pad_notification(int /*code*/) {}
   // Acts on one notification value (the usage table); `receiver` names the reader. Runs on the
   // reader thread.
   void dispatch_notification(int code, bool receiver);
@@ -295,6 +301,8 @@ class CVornixUSBDevice {
   int key_function_switch_ = -2;
   std::vector<int> key_buttons_;
   std::vector<int> light_buttons_;
+  int logo_led_ = -1;
+  int logo_button_ = -1;
   std::vector<uint8_t> position_map_;
   std::vector<uint8_t> led_map_;
   std::vector<uint8_t> spare_map_;

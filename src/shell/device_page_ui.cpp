@@ -415,6 +415,11 @@ int CDevicePageUI::tab_page_count(std::string_view name) const {
   return w ? ui::GetCount(w) : 0;
 }
 
+int CDevicePageUI::named_tab_page(std::string_view name) const {
+  QWidget* w = control(name);
+  return w ? ui::GetCurSel(w) : -1;
+}
+
 void CDevicePageUI::select_named_tab_page(std::string_view name, int page) {
   if (QWidget* w = control(name)) ui::SelectItem(w, page, false);
 }

@@ -146,6 +146,7 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   void set_slider_thumb(std::string_view name, std::string_view image) override;
   void set_control_colour(std::string_view name, uint8_t r, uint8_t g, uint8_t b) override;
   int tab_page_count(std::string_view name) const override;
+  int named_tab_page(std::string_view name) const override;
   void select_named_tab_page(std::string_view name, int page) override;
   void show_power_status(const std::vector<uint8_t>& block) override;
   void refresh_profile_list() override;

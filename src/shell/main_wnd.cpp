@@ -594,6 +594,7 @@ bool CMainWnd::create_page(int kind_row, int role) {
   if (catalogue_row >= 0) device->set_catalogue_record(table_.row(catalogue_row));
   device->set_model_index(kind.model_index);
   device->set_light_list_name(page_row.light_list_name);
+  if (is_mouse_type(kind.type)) device->set_logo_led(page_row.logo_led);
   device->set_host_light_control(host_light_control_);
   ui::AddChild(device_switch_, page);
   AttachControl(page);

@@ -58,9 +58,10 @@ void RouteSetting(CDevicePageUI* page, const RouteEvent& ev) {
   if (!mouse) return;
   const QString text =
       qobject_cast<QLineEdit*>(ev.sender) ? qobject_cast<QLineEdit*>(ev.sender)->text() : QString();
-  // An option tells when it is cleared too: only a selected option acts.
+  // An option of a group tells when it is cleared too: only a selected option acts.
   if (ev.type == QLatin1String("selectchanged") &&
-      ev.name.startsWith("DPI_select_check_", Qt::CaseInsensitive)) {
+      (ev.name.startsWith("DPI_select_check_", Qt::CaseInsensitive) ||
+       ev.name.startsWith("mouse_device_seting_option_", Qt::CaseInsensitive))) {
     if (!ui::IsSelected(ev.sender)) return;
   }
   mouse->route_setting(ev.name.toStdString(), ControlValue(ev.sender), text.toStdString());

@@ -315,6 +315,49 @@ TEST_F(DeviceTest, KeyboardStreamsOnlyInItsHostModesAtEachKeysLed) {
   EXPECT_EQ(frame[3 * 164], 0);  // LED 164 belongs to key 5, which has none
 }
 
+TEST_F(DeviceTest, LogoButtonPreviewsItsLedWhileItsPreviewIsVisible) {
+  configure(kDeviceMouse, mouse_, false, 11, 15);
+  device_.set_logo_led(9);
+  page_.buttons = {{"light_0", 100}, {"Logo", 150}};
+  device_.build_page();
+  EXPECT_EQ(device_.logo_button(), 150);
+  EXPECT_EQ(device_.light_buttons()[0], 100);
+  EXPECT_EQ(page_.colours[150], (std::array<uint8_t, 4>{255, 255, 255, 255}));
+  device_.set_frame_entry(0, pack(1, 2, 3, 4));
+  device_.set_frame_entry(9, pack(90, 80, 70, 60));
+
+  page_.colours.clear();
+  device_.publish_light_frame();  // the logo's preview is not visible
+  EXPECT_EQ(page_.colours.count(150), 0u);
+
+  page_.visible = {100, 150};
+  device_.publish_light_frame();
+  EXPECT_EQ(page_.colours[150], (std::array<uint8_t, 4>{90, 80, 70, 60}));
+  EXPECT_EQ(page_.colours[100], (std::array<uint8_t, 4>{1, 2, 3, 4}));
+
+  device_.set_host_light_control(false);  // host lighting off: no preview at all
+  page_.colours.clear();
+  device_.publish_light_frame();
+  EXPECT_TRUE(page_.colours.empty());
+}
+
+TEST_F(DeviceTest, LogoButtonWithoutALogoLedKeepsItsLook) {
+  // -1 is no logo LED; an index beyond the LEDs has no entry to show either.
+  configure(kDeviceMouse, mouse_, false, 11, 15);
+  for (int logo : {-1, 15}) {
+    device_.set_logo_led(logo);
+    page_.buttons = {{"logo", 150}};
+    page_.colours.clear();
+    device_.build_page();
+    EXPECT_EQ(page_.colours.count(150), 0u) << logo;
+    page_.visible = {150};
+    page_.colours.clear();
+    for (int i = 0; i < 15; ++i) device_.set_frame_entry(i, pack(9, 9, 9, 9));
+    device_.publish_light_frame();
+    EXPECT_EQ(page_.colours.count(150), 0u) << logo;
+  }
+}
+
 TEST_F(DeviceTest, PublishOutsideMode11OrWithoutHostControl) {
   configure(kDeviceMouse, mouse_, false, 11, 15);
   device_.device_info()[5] = 16;

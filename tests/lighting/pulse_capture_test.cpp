@@ -1,4 +1,4 @@
-// The real capture path against a PulseAudio server that pulse_capture_test.sh starts: a tone
+// The real capture path against a PulseAudio server started with pulse_capture.pa: a tone
 // played into the default null sink must come back through the sink's monitor as a spectrum
 // peak in its bin, and when the default output changes the capture must report the loss and
 // follow the new default.

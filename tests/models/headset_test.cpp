@@ -221,20 +221,35 @@ TEST_F(HeadsetTest, MuteSwitchesFlipTheStoredState) {
   EXPECT_EQ(lib_->value(d.microphone(), "AAMuteControl"), monitor_on ? "1" : "0");
 }
 
-TEST_F(HeadsetTest, AFailedWriteRestoresTheControlAndKeepsTheSettings) {
-  CVornixRI6533Device& d = start();
-  const HeadsetSettings before = d.settings();
-  lib_->set_writes_fail(true);
+// An audio system that has every control and refuses every value.
+class RefusingSink : public OsConfAudioSink {
+ public:
+  bool microphone_level(float) override { return false; }
+  bool microphone_mute(bool) override { return false; }
+  bool monitoring(bool, float) override { return false; }
+};
 
-  page_.user_option(d, "6533_MicIn_option", before.values[kMicOn] == 0);
-  EXPECT_EQ(page_.option_selected("6533_MicIn_option"), before.values[kMicOn] != 0);
-  page_.user_option(d, "6533_MicMoniter_option", before.values[kMonitorOn] == 0);
-  EXPECT_EQ(page_.option_selected("6533_MicMoniter_option"), before.values[kMonitorOn] != 0);
-  page_.user_slider(d, "6533_MicIn_slider", 13);
-  EXPECT_EQ(page_.slider_value("6533_MicIn_slider"), before.values[kMicLevel]);
-  page_.user_slider(d, "6533_MicMoniter_slider", 13);
-  EXPECT_EQ(page_.slider_value("6533_MicMoniter_slider"), before.values[kMonitorLevel]);
-  EXPECT_EQ(d.settings(), before);
+TEST_F(HeadsetTest, AFailedWriteRestoresTheControlAndKeepsTheSettings) {
+  // The chip refuses the writes, or the desktop's audio system refuses the values.
+  for (const bool by_sink : {false, true}) {
+    SCOPED_TRACE(by_sink ? "refused by the audio system" : "refused by the chip");
+    CVornixRI6533Device& d = start();
+    const HeadsetSettings before = d.settings();
+    if (by_sink) {
+      lib_->set_audio_sink(std::make_unique<RefusingSink>());
+    } else {
+      lib_->set_writes_fail(true);
+    }
+    page_.user_option(d, "6533_MicIn_option", before.values[kMicOn] == 0);
+    EXPECT_EQ(page_.option_selected("6533_MicIn_option"), before.values[kMicOn] != 0);
+    page_.user_option(d, "6533_MicMoniter_option", before.values[kMonitorOn] == 0);
+    EXPECT_EQ(page_.option_selected("6533_MicMoniter_option"), before.values[kMonitorOn] != 0);
+    page_.user_slider(d, "6533_MicIn_slider", 13);
+    EXPECT_EQ(page_.slider_value("6533_MicIn_slider"), before.values[kMicLevel]);
+    page_.user_slider(d, "6533_MicMoniter_slider", 13);
+    EXPECT_EQ(page_.slider_value("6533_MicMoniter_slider"), before.values[kMonitorLevel]);
+    EXPECT_EQ(d.settings(), before);
+  }
 }
 
 TEST_F(HeadsetTest, VoiceChangerTypeAndSwitch) {

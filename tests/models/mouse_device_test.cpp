@@ -332,6 +332,28 @@ TEST_F(MouseDeviceTest, SettingsPageOptionBeyondThePagesShowsPageZero) {
   EXPECT_TRUE(page_.options["mouse_device_seting_option_0"]);
 }
 
+TEST_F(MouseDeviceTest, SettingsAreaOptionFollowsTheShownPage) {
+  // Option n of the settings area is selected alone whenever page n shows: from the opening,
+  // after a click, and after a profile switch shows the profile again.
+  auto selected_options = [&] {
+    std::string marks;
+    for (int n = 0; n < 3; ++n)
+      marks += page_.options["mouse_device_seting_option_" + std::to_string(n)] ? '1' : '0';
+    return marks;
+  };
+  open(false);
+  EXPECT_EQ(page_.named_tab_page("mouse_device_seting_layout"), 0);
+  EXPECT_EQ(selected_options(), "100");
+  ASSERT_TRUE(device_->route_setting("mouse_device_seting_option_1", 1, ""));
+  EXPECT_EQ(page_.tab_pages["mouse_device_seting_layout"], 1);
+  EXPECT_EQ(selected_options(), "010");
+  device_->apply_profile_to_page();
+  EXPECT_EQ(page_.tab_pages["mouse_device_seting_layout"], 1);
+  EXPECT_EQ(selected_options(), "010");
+  ASSERT_TRUE(device_->route_setting("mouse_device_seting_option_7", 1, ""));
+  EXPECT_EQ(selected_options(), "100");
+}
+
 TEST_F(MouseDeviceTest, StageNotifiedByTheMouseIsKeptForTheNextWrite) {
   open(false);
   ASSERT_TRUE(device_->open_notification_interface(kDeviceMouse, path(mouse_.wired_name(), 3)));

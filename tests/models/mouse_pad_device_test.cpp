@@ -269,6 +269,29 @@ TEST_F(PadTest, SyncRequestReadsTheActiveSlotsBlockAfter500Ms) {
   EXPECT_EQ(pad_.light_record()[light_record::kMode], 0);
 }
 
+TEST_F(PadTest, Notification0x404IsCountedZeroToThreeAndNothingElse) {
+  open();
+  ASSERT_TRUE(pad_.open_notification_interface(kDeviceMousePad, path(sim_.wired_name(), 3)));
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(pad_.count_0x404(), 0);
+  // Each report moves the count one step; the fourth wraps it to 0.
+  for (int expected : {1, 2, 3, 0, 1}) {
+    ASSERT_TRUE(sim_.wired->send_notification(0x404));
+    const auto deadline = std::chrono::steady_clock::now() + 2s;
+    while (pad_.count_0x404() != expected && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(pad_.count_0x404(), expected);
+  }
+  // No sync timer, no message and no command follow.
+  EXPECT_TRUE(page_.timers.empty());
+  EXPECT_TRUE(page_.messages.empty());
+  EXPECT_TRUE(sim_.firmware->received().empty());
+  // A sync request is not counted.
+  ASSERT_TRUE(sim_.request_sync(*sim_.wired));
+  ASSERT_EQ(page_.run_posted(), 1u);
+  EXPECT_EQ(pad_.count_0x404(), 1);
+}
+
 TEST_F(PadTest, MendSlotChangeOnThePadNeverMovesBytesBetweenSlots) {
   open();
   ASSERT_TRUE(pad_.open_notification_interface(kDeviceMousePad, path(sim_.wired_name(), 3)));

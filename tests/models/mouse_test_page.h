@@ -94,6 +94,12 @@ class MouseTestPage : public IDevicePage {
   int tab_page_count(std::string_view name) const override {
     return name == "mouse_device_seting_layout" ? settings_pages : 0;
   }
+  // A tab layout nobody switched yet shows its first page.
+  int named_tab_page(std::string_view name) const override {
+    if (tab_page_count(name) == 0) return -1;
+    auto it = tab_pages.find(std::string(name));
+    return it == tab_pages.end() ? 0 : it->second;
+  }
   void select_named_tab_page(std::string_view name, int page) override {
     tab_pages[std::string(name)] = page;
   }

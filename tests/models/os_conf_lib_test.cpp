@@ -162,16 +162,25 @@ TEST_F(OsConfLibTest, ABatchSavesOnceAtItsEnd) {
   EXPECT_EQ(read(*again, speaker, u"EQ_Slider2"), "4");
 }
 
+// Logs what it is handed; refuses everything while `refuse` is set.
 class RecordingSink : public OsConfAudioSink {
  public:
-  explicit RecordingSink(std::vector<std::string>& log) : log_(log) {}
-  void microphone_level(float f) override { log_.push_back("mic " + std::to_string(f)); }
-  void microphone_mute(bool m) override { log_.push_back(m ? "mic muted" : "mic on"); }
-  void monitoring_level(float f) override { log_.push_back("monitor " + std::to_string(f)); }
-  void monitoring_mute(bool m) override { log_.push_back(m ? "monitor muted" : "monitor on"); }
+  explicit RecordingSink(std::vector<std::string>& log, const bool& refuse = kAccept)
+      : log_(log), refuse_(refuse) {}
+  bool microphone_level(float f) override { return take("mic " + std::to_string(f)); }
+  bool microphone_mute(bool m) override { return take(m ? "mic muted" : "mic on"); }
+  bool monitoring(bool on, float f) override {
+    return take(std::string(on ? "monitor on " : "monitor off ") + std::to_string(f));
+  }
 
  private:
+  static constexpr bool kAccept = false;
+  bool take(std::string entry) {
+    log_.push_back(std::move(entry));
+    return !refuse_;
+  }
   std::vector<std::string>& log_;
+  const bool& refuse_;
 };
 
 TEST_F(OsConfLibTest, TheCallbackAndTheSinkFollowWrites) {
@@ -193,6 +202,68 @@ TEST_F(OsConfLibTest, TheCallbackAndTheSinkFollowWrites) {
   EXPECT_EQ(log, (std::vector<std::string>{"mic 0.250000", "mic muted", "mic muted"}));
 }
 
+TEST_F(OsConfLibTest, MonitoringReachesTheSinkAsSwitchAndLevelTogether) {
+  auto lib = started();
+  const ConfDeviceRecord mic = endpoint(*lib, kConfCapture);
+  std::vector<std::string> log;
+  lib->set_audio_sink(std::make_unique<RecordingSink>(log));
+  // A fresh microphone has monitoring off at level 0.
+  ASSERT_EQ(write_int(*lib, mic, u"AAMuteControl", 0), kConfOk);
+  ConfBuffer a = conf_float_buffer(0.4f);
+  ASSERT_EQ(lib->PropertyControl(mic, u"AAVolumeScalarControl", &a, nullptr, 1), kConfOk);
+  ASSERT_EQ(write_int(*lib, mic, u"AAMuteControl", 1), kConfOk);
+  a = conf_float_buffer(0.6f);
+  ASSERT_EQ(lib->PropertyControl(mic, u"AAVolumeScalarControl", &a, nullptr, 1), kConfOk);
+  EXPECT_EQ(log, (std::vector<std::string>{"monitor on 0.000000", "monitor on 0.400000",
+                                           "monitor off 0.400000", "monitor off 0.600000"}));
+}
+
+TEST_F(OsConfLibTest, TheStoredMonitoringIsHandedToTheSinkAgain) {
+  {
+    auto lib = started();
+    const ConfDeviceRecord mic = endpoint(*lib, kConfCapture);
+    ASSERT_EQ(write_int(*lib, mic, u"AAMuteControl", 0), kConfOk);
+    ConfBuffer a = conf_float_buffer(0.35f);
+    ASSERT_EQ(lib->PropertyControl(mic, u"AAVolumeScalarControl", &a, nullptr, 1), kConfOk);
+  }
+  auto again = started();
+  std::vector<std::string> log;
+  bool refuse = false;
+  again->set_audio_sink(std::make_unique<RecordingSink>(log, refuse));
+  EXPECT_TRUE(again->restore_monitoring());
+  refuse = true;
+  EXPECT_FALSE(again->restore_monitoring());
+  EXPECT_EQ(log, (std::vector<std::string>{"monitor on 0.350000", "monitor on 0.350000"}));
+  EXPECT_EQ(read(*again, endpoint(*again, kConfCapture), u"AAVolumeControl"), "35");
+}
+
+TEST_F(OsConfLibTest, AValueTheSinkRefusesIsNotStored) {
+  bool refuse = true;
+  {
+    auto lib = started();
+    const ConfDeviceRecord mic = endpoint(*lib, kConfCapture);
+    std::vector<std::string> log;
+    lib->set_audio_sink(std::make_unique<RecordingSink>(log, refuse));
+    const std::string level = read(*lib, mic, u"VolumeControl");
+    ConfBuffer a = conf_float_buffer(0.3f);
+    EXPECT_EQ(lib->PropertyControl(mic, u"VolumeScalarControl", &a, nullptr, 1), kConfFailed);
+    EXPECT_EQ(write_int(*lib, mic, u"MuteControl", 1), kConfFailed);
+    EXPECT_EQ(write_int(*lib, mic, u"AAMuteControl", 0), kConfFailed);
+    a = conf_float_buffer(0.7f);
+    EXPECT_EQ(lib->PropertyControl(mic, u"AAVolumeScalarControl", &a, nullptr, 1), kConfFailed);
+    EXPECT_EQ(log.size(), 4u);  // each was offered
+    EXPECT_EQ(read(*lib, mic, u"VolumeControl"), level);
+    EXPECT_EQ(read(*lib, mic, u"MuteControl"), "0");
+    EXPECT_EQ(read(*lib, mic, u"AAMuteControl"), "1");
+    EXPECT_EQ(read(*lib, mic, u"AAVolumeControl"), "0");
+    // Properties the sink does not follow are not offered to it.
+    EXPECT_EQ(write_int(*lib, mic, u"Enable_ENC_LFX", 1), kConfOk);
+    EXPECT_EQ(log.size(), 4u);
+  }
+  auto again = started();  // nothing refused reached the state file either
+  EXPECT_EQ(read(*again, endpoint(*again, kConfCapture), u"MuteControl"), "0");
+}
+
 TEST_F(OsConfLibTest, TestSoundPlaysOnTheSpeakerOnly) {
   auto lib = started();
   EXPECT_EQ(lib->PlayTestSound(endpoint(*lib, kConfCapture)), kConfBadArgument);
@@ -203,12 +274,14 @@ TEST_F(OsConfLibTest, TestSoundPlaysOnTheSpeakerOnly) {
   EXPECT_FALSE(lib->test_sound_playing());
 }
 
-TEST(PulseHeadsetAudio, WithoutASoundServerNothingIsApplied) {
+TEST(PulseHeadsetAudio, WithoutASoundServerNothingIsAppliedAndNothingRefused) {
   setenv("PULSE_SERVER", "unix:/nonexistent/zova-test-socket", 1);
   PulseHeadsetAudio audio(0x0C76, 0x1630);
-  audio.microphone_level(0.5f);
+  EXPECT_TRUE(audio.microphone_level(0.5f));
   EXPECT_FALSE(audio.last_applied());
-  audio.microphone_mute(true);
+  EXPECT_TRUE(audio.microphone_mute(true));
+  EXPECT_FALSE(audio.last_applied());
+  EXPECT_TRUE(audio.monitoring(true, 0.5f));
   EXPECT_FALSE(audio.last_applied());
   unsetenv("PULSE_SERVER");
 }

@@ -201,6 +201,7 @@ int OsConfLib::write(const ConfChipDescription::Endpoint& ep, const std::string&
   } else {
     std::memcpy(&value, a.data(), sizeof value);
   }
+  if (!sink_accepts(ep.record.id, target, value)) return kConfFailed;
   const Key key{ep.record.id, target};
   const auto it = values_.find(key);
   const bool changed = it == values_.end() || it->second != value;
@@ -210,7 +211,6 @@ int OsConfLib::write(const ConfChipDescription::Endpoint& ep, const std::string&
   } else if (changed && !save()) {
     return kConfFailed;
   }
-  notify_sink(target, value);
   if (changed && callback_) {
     const std::u16string wide(name.begin(), name.end());
     callback_(ep.record, wide);
@@ -218,18 +218,38 @@ int OsConfLib::write(const ConfChipDescription::Endpoint& ep, const std::string&
   return kConfOk;
 }
 
-void OsConfLib::notify_sink(const std::string& name, std::int32_t stored) const {
-  if (!sink_) return;
-  const float fraction = static_cast<float>(stored) / static_cast<float>(kLevelMax);
-  if (name == "VolumeControl") {
-    sink_->microphone_level(fraction);
-  } else if (name == "MuteControl") {
-    sink_->microphone_mute(stored != 0);
-  } else if (name == "AAVolumeControl") {
-    sink_->monitoring_level(fraction);
-  } else if (name == "AAMuteControl") {
-    sink_->monitoring_mute(stored != 0);
+std::int32_t OsConfLib::stored_or(std::int32_t endpoint, const std::string& name,
+                                  std::int32_t fallback) const {
+  const auto it = values_.find({endpoint, name});
+  return it == values_.end() ? fallback : it->second;
+}
+
+bool OsConfLib::restore_monitoring() const {
+  bool accepted = true;
+  for (const auto& ep : chip_.endpoints) {
+    if (ep.record.type != kConfTypeMicrophone) continue;
+    const std::int32_t level = stored_or(ep.record.id, "AAVolumeControl", 0);
+    accepted = sink_accepts(ep.record.id, "AAVolumeControl", level) && accepted;
   }
+  return accepted;
+}
+
+bool OsConfLib::sink_accepts(std::int32_t endpoint, const std::string& name,
+                             std::int32_t value) const {
+  if (!sink_) return true;
+  auto fraction = [](std::int32_t level) {
+    return static_cast<float>(level) / static_cast<float>(kLevelMax);
+  };
+  if (name == "VolumeControl") return sink_->microphone_level(fraction(value));
+  if (name == "MuteControl") return sink_->microphone_mute(value != 0);
+  // Monitoring is one control outside: a switch or a level change hands over both.
+  if (name == "AAVolumeControl") {
+    return sink_->monitoring(stored_or(endpoint, "AAMuteControl", 1) == 0, fraction(value));
+  }
+  if (name == "AAMuteControl") {
+    return sink_->monitoring(value == 0, fraction(stored_or(endpoint, "AAVolumeControl", 0)));
+  }
+  return true;
 }
 
 bool OsConfLib::end_batch() {

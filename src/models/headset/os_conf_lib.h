@@ -14,8 +14,9 @@
 // "VolumeControl" to f × 100, and "AAVolumeScalarControl" sets "AAVolumeControl" the same way;
 // reading a "ScalarControl" property gives the level as a fraction again.
 //
-// An optional sink (OsConfAudioSink) receives the microphone level, mute and monitoring writes
-// that succeeded, so a real audio system can follow them.
+// An optional sink (OsConfAudioSink) receives the microphone level, mute and monitoring writes,
+// so a real audio system follows them; a value the audio system refuses fails the write and the
+// chip keeps its old value.
 //
 // Qt-free; every call is made on one thread (the user-interface thread).
 
@@ -75,14 +76,16 @@ struct ConfChipDescription {
 // has the voice changer.
 ConfChipDescription headset_chip();
 
-// Receives the audio controls that exist on the USB audio device as well.
+// Receives the audio controls that exist on the USB audio device as well. Each returns false
+// only when the audio system has the control and refused the value; an audio system without it
+// (no sound server, no such device) has nothing to follow and returns true.
 class OsConfAudioSink {
  public:
   virtual ~OsConfAudioSink() = default;
-  virtual void microphone_level(float fraction) = 0;
-  virtual void microphone_mute(bool muted) = 0;
-  virtual void monitoring_level(float fraction) = 0;
-  virtual void monitoring_mute(bool muted) = 0;
+  virtual bool microphone_level(float fraction) = 0;
+  virtual bool microphone_mute(bool muted) = 0;
+  // Monitoring as a whole: whether the microphone is heard in the headset, and how loud.
+  virtual bool monitoring(bool on, float fraction) = 0;
 };
 
 class OsConfLib {
@@ -117,6 +120,9 @@ class OsConfLib {
 
   bool test_sound_playing() const { return test_sound_endpoint_ != 0; }
   void set_audio_sink(std::unique_ptr<OsConfAudioSink> sink) { sink_ = std::move(sink); }
+  // Hands the stored monitoring state of every microphone to the sink, so the audio system
+  // monitors as the chip does after a restart of either. False when the sink refused it.
+  bool restore_monitoring() const;
   // Makes every property write fail from now on (tests of the failure paths).
   void set_writes_fail(bool fail) { writes_fail_ = fail; }
 
@@ -125,7 +131,10 @@ class OsConfLib {
   const ConfChipDescription::Endpoint* endpoint(const ConfDeviceRecord& device) const;
   int read(const ConfChipDescription::Endpoint& ep, const std::string& name, ConfBuffer& a) const;
   int write(const ConfChipDescription::Endpoint& ep, const std::string& name, const ConfBuffer& a);
-  void notify_sink(const std::string& name, std::int32_t stored) const;
+  // Hands a value about to be stored to the sink; false when the audio system refused it.
+  bool sink_accepts(std::int32_t endpoint, const std::string& name, std::int32_t value) const;
+  std::int32_t stored_or(std::int32_t endpoint, const std::string& name,
+                         std::int32_t fallback) const;
   void set_defaults();
   void load();
   bool save() const;

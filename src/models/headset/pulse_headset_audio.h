@@ -1,9 +1,14 @@
 #pragma once
-// PulseHeadsetAudio: puts the headset's microphone level and mute on its PulseAudio source, so
-// the desktop's own audio controls follow the page. The source is found by the USB vendor and
-// product in its properties ("device.vendor.id", "device.product.id"). Without a sound server or
-// without the headset's source nothing happens (a debug line, no message): the page keeps the
-// stored values. Monitoring has no control on the source and stays with the chip's state.
+// PulseHeadsetAudio: puts the headset's microphone level and mute on its PulseAudio source, and
+// its monitoring on a loopback from that source to the headset's sink, so the desktop's own
+// audio controls follow the page. Monitoring on loads the loopback (marked with the property
+// kMonitoringMark on its stream) and gives its stream the monitoring level as volume;
+// monitoring off unloads it. Source and sink are found by the USB vendor and product in their
+// properties ("device.vendor.id", "device.product.id").
+//
+// Without a sound server, or without the headset's source (monitoring: source or sink), there is
+// nothing to follow: a debug line, and the call reports success so the page keeps its value. A
+// server that has the control and refuses the change makes the call report failure.
 //
 // Each call connects, acts and disconnects on the calling thread, within a bounded time.
 
@@ -14,16 +19,18 @@
 
 namespace zova::models {
 
+// The stream property that marks our monitoring loopback.
+inline constexpr const char* kMonitoringMark = "zova.monitoring";
+
 class PulseHeadsetAudio : public OsConfAudioSink {
  public:
   PulseHeadsetAudio(std::uint16_t vendor_id, std::uint16_t product_id);
 
-  void microphone_level(float fraction) override;
-  void microphone_mute(bool muted) override;
-  void monitoring_level(float /*fraction*/) override {}
-  void monitoring_mute(bool /*muted*/) override {}
+  bool microphone_level(float fraction) override;
+  bool microphone_mute(bool muted) override;
+  bool monitoring(bool on, float fraction) override;
 
-  // The last call's result: true when the headset's source took the value.
+  // The last call's result: true when the sound server took the value on the headset's control.
   bool last_applied() const { return last_applied_; }
 
  private:

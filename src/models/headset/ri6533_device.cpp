@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "lighting/mode_list.h"
 #include "models/headset/pulse_headset_audio.h"
 #include "platform/debug_sink.h"
 #include "platform/name_compare.h"
@@ -101,9 +102,15 @@ void CVornixRI6533Device::build_page() {
 
 void CVornixRI6533Device::device_opened() {
   CVornixUSBDevice::device_opened();
-  if (profile_loaded_ || profile_id().empty()) return;
-  load_current_profile();
-  apply_profile_to_page();
+  if (!profile_loaded_ && !profile_id().empty()) {
+    load_current_profile();
+    apply_profile_to_page();
+  }
+  adopt_light_settings();
+}
+
+void CVornixRI6533Device::resynchronise() {
+  adopt_light_settings();
 }
 
 void CVornixRI6533Device::load_library() {
@@ -130,6 +137,7 @@ void CVornixRI6533Device::load_library(std::unique_ptr<OsConfLib> library) {
   initialise_effects();
   library_->end_batch();
   read_chip_state();
+  if (!library_->restore_monitoring()) debug_line("the sound server refused the monitoring");
 }
 
 void CVornixRI6533Device::choose_endpoints() {
@@ -353,6 +361,20 @@ bool CVornixRI6533Device::read_light_settings(const std::vector<int>& codes,
   record[light_record::kRed] = read[6];
   record[light_record::kGreen] = read[7];
   record[light_record::kBlue] = read[8];
+  return true;
+}
+
+bool CVornixRI6533Device::adopt_light_settings() {
+  lighting::ModeList modes;
+  lighting::load_mode_list(default_data_folder() / lighting::kModeListFile, get_model_index(),
+                           modes);
+  LightEffectRecord record = light_record();
+  if (!read_light_settings(modes.codes, light_block_, record)) return false;
+  SetLightInfo(record);
+  ReloadLighting();
+  profile_->SetLightInfo(record);
+  if (!profile_->ProfilePath().empty()) profile_->SaveProfile();
+  if (IDevicePage* p = page()) p->show_light_records();
   return true;
 }
 

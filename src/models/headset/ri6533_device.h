@@ -54,8 +54,11 @@ class CVornixRI6533Device : public CVornixUSBDevice, public IProfileOwner {
   // CVornixUSBDevice
   // Binds the light buttons, then sets up the chip's configuration layer once.
   void build_page() override;
-  // The first time the headset is reached, its profile is loaded and shown.
+  // The first time the headset is reached, its profile is loaded and shown; every time, the
+  // light settings the headset holds are adopted (adopt_light_settings).
   void device_opened() override;
+  // The headset asked for a sync: its light settings are adopted again.
+  void resynchronise() override;
   std::string get_profile_path() const override;
   int load_current_profile() override;
   void apply_profile_to_page() override;
@@ -70,6 +73,12 @@ class CVornixRI6533Device : public CVornixUSBDevice, public IProfileOwner {
   // False (nothing changed) when a read fails.
   bool read_light_settings(const std::vector<int>& codes, std::vector<std::uint8_t>& block,
                            LightEffectRecord& record);
+  // Reads the light settings (read_light_settings with the headset's mode list) into the light
+  // record and the profile, saves it and shows it in the page's light editor. False (nothing
+  // changed) when the headset is closed or a read fails.
+  bool adopt_light_settings();
+  // The light settings block as last read (empty before the first read).
+  const std::vector<std::uint8_t>& light_block() const { return light_block_; }
 
   // Sets up the chip's layer: the headset chip kept in "osConfLib.json" of the user folder.
   void load_library();
@@ -159,6 +168,7 @@ class CVornixRI6533Device : public CVornixUSBDevice, public IProfileOwner {
   HeadsetSettings settings_{};
   Gains gains_{};
   std::vector<std::string> names_;
+  std::vector<std::uint8_t> light_block_;
 };
 
 }  // namespace zova::models

@@ -95,6 +95,9 @@ class CVornixMouseDevice : public CVornixUSBDevice, public IProfileOwner {
   void set_stage_colour(int stage, std::uint8_t red, std::uint8_t green, std::uint8_t blue);
   // Shows stage i's controls (value, active marks).
   void show_stage(int stage);
+  // Shows page n of the settings area (page 0 for an n beyond its pages) and selects that
+  // page's option alone.
+  void show_settings_page(int n);
 
   // ---------------------------------------------------------------- state for tests and pages
   const MouseBlock& stored_block() const { return stored_block_; }

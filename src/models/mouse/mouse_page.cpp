@@ -1,6 +1,7 @@
 // The mouse page's settings controls: showing the profile's DPI stages and polling choice, and
 // the handlers of the DPI, polling, pointer and scroll controls.
 
+#include <algorithm>
 #include <string>
 
 #include "models/mouse/mouse_device.h"
@@ -12,6 +13,8 @@ namespace {
 constexpr int kPollingChoices = 5;
 constexpr const char* kActiveThumb = "Control/SliderBar1_Thumb.png";
 constexpr const char* kOtherThumb = "Control/SliderBar2_Thumb.png";
+constexpr const char* kSettingsLayout = "mouse_device_seting_layout";
+constexpr const char* kSettingsOption = "mouse_device_seting_option_";
 
 std::string member(const char* prefix, int n) {
   return prefix + std::to_string(n);
@@ -33,6 +36,17 @@ void CVornixMouseDevice::apply_profile_to_page() {
   const int polling = settings_.polling_index < kPollingChoices ? settings_.polling_index : 0;
   for (int n = 0; n < kPollingChoices; ++n)
     p->set_option(member("polling_rate_option_", n), n == polling);
+  // The settings area keeps the page it shows; its option tells which one it is.
+  show_settings_page(std::max(p->named_tab_page(kSettingsLayout), 0));
+}
+
+void CVornixMouseDevice::show_settings_page(int n) {
+  IDevicePage* p = page();
+  if (!p) return;
+  const int pages = p->tab_page_count(kSettingsLayout);
+  const int shown = n < pages ? n : 0;
+  p->select_named_tab_page(kSettingsLayout, shown);
+  for (int i = 0; i < pages; ++i) p->set_option(member(kSettingsOption, i), i == shown);
 }
 
 void CVornixMouseDevice::show_stage(int stage) {
@@ -141,12 +155,8 @@ bool CVornixMouseDevice::route_setting(std::string_view name, int value, std::st
     send_page_settings();
     return true;
   }
-  if (auto n = ParseFamilyIndex(name, "mouse_device_seting_option_")) {
-    if (!p) return true;
-    const int pages = p->tab_page_count("mouse_device_seting_layout");
-    const int shown = *n < pages ? *n : 0;
-    p->select_named_tab_page("mouse_device_seting_layout", shown);
-    p->set_option(member("mouse_device_seting_option_", shown), true);
+  if (auto n = ParseFamilyIndex(name, kSettingsOption)) {
+    show_settings_page(*n);
     return true;
   }
   // Pointer and scroll settings are kept in the profile only.

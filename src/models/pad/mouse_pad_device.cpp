@@ -109,6 +109,10 @@ void CVornixMousePadDevice::resynchronise() {
   if (IDevicePage* p = page()) p->post_window_message(kMsgDeviceSlot, slot, 0);
 }
 
+void CVornixMousePadDevice::on_pad_notification(int code) {
+  if (code == 0x404) count_0x404_.store((count_0x404_.load() + 1) % 4);
+}
+
 void CVornixMousePadDevice::status_poll() {
   poll_status_block(*this);
 }

@@ -15,6 +15,7 @@
 // Every operation runs on the user-interface thread.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -77,7 +78,12 @@ class CVornixMousePadDevice : public CVornixUSBDevice {
   // The active slot the last re-synchronise read.
   int active_slot() const { return active_slot_; }
   const std::vector<int>& mode_codes() const { return mode_codes_; }
+  // How many 0x404 notifications came, counted 0-3 (the pad does nothing else with them).
+  int count_0x404() const { return count_0x404_.load(); }
   void set_mode_codes(std::vector<int> codes) { mode_codes_ = std::move(codes); }
+
+ protected:
+  void on_pad_notification(int code) override;
 
  private:
   // Reads slot `slot`'s block; on success its bytes are in `out`.
@@ -90,6 +96,7 @@ class CVornixMousePadDevice : public CVornixUSBDevice {
   int active_slot_ = 0;
   std::vector<int> mode_codes_;
   std::vector<std::string> macro_names_;
+  std::atomic<int> count_0x404_{0};  // written by the notification reader
 };
 
 }  // namespace zova::models
