@@ -416,13 +416,15 @@ void CMainWnd::WindowInit() {
   // Other programs learn that we drive the lighting.
   if (endpoint_) endpoint_->broadcast({kLightingOwnerMessage, 1, 1, {}});
   if (light_status_) ui::SetText(light_status_, QString::fromUtf8(kHostLightOnText));
+  // The language (its texts and the window's font face) before the pages: a page added later
+  // takes both as it is attached, while a face set over built pages restyles every control.
+  routing_->OnWindowInit();
   // Pages of the mouse, keyboard and mouse pad kinds; the headset's is made on arrival.
   for (int k = 0; k < 3; ++k) create_page(k, kRolePrimary);
   update_tab_row();
   hide();
   start_discovery();
   start_worker(kSyncLightSlot, sync_light_.body());
-  routing_->OnWindowInit();
 }
 
 void CMainWnd::update_sync_light_devices() {

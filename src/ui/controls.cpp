@@ -290,7 +290,8 @@ void ApplyLooks(QWidget* control) {
     sheet += QStringLiteral("border-image: %1 0 0 0 0 stretch stretch; ").arg(url(bk_image));
   const QString fore = control->property("zova_foreimage").toString();
   if (!fore.isEmpty()) sheet += QStringLiteral("image: %1; ").arg(url(fore));
-  control->setStyleSheet(sheet);
+  // An unchanged sheet is not set again: that would repolish the control and its children.
+  if (sheet != control->styleSheet()) control->setStyleSheet(sheet);
   control->setAttribute(Qt::WA_StyledBackground, true);
 }
 

@@ -569,8 +569,11 @@ void WindowImplBase::ApplyStyle() {
     sheet += QStringLiteral("\n* { font-family: \"%1\", \"%2\"; }\n")
                  .arg(font_face_, ResolveFontFace(QString()));
   }
-  setStyleSheet(
-      PrepareStyleSheet(sheet, dpi_ / 96.0, CResourceManager::Instance().GetResourcePath()));
+  const QString prepared =
+      PrepareStyleSheet(sheet, dpi_ / 96.0, CResourceManager::Instance().GetResourcePath());
+  // Setting the same sheet again would repolish every control of the window for nothing (the
+  // display scale is applied at 96 DPI and then at the chosen one, usually also 96).
+  if (prepared != styleSheet()) setStyleSheet(prepared);
 }
 
 void WindowImplBase::OnLanguageChanged() {

@@ -1,5 +1,6 @@
 #include "widgets/button_base.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -88,7 +89,7 @@ void CButtonBaseUI::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);
   QStyleOptionButton option;
   initStyleOption(&option);
-  painter.drawControl(QStyle::CE_PushButtonBevel, option);  // background and border of the skin
+  PaintBevel(painter, option);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   PaintStatus(painter);
   PaintLayers(painter);
@@ -103,6 +104,45 @@ void CButtonBaseUI::paintEvent(QPaintEvent*) {
   painter.setPen(option.palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                       QPalette::ButtonText));
   painter.drawText(contentsRect(), Qt::AlignCenter, option.text);
+}
+
+void CButtonBaseUI::PaintBevel(QPainter& painter, const QStyleOptionButton& option) {
+  const qreal ratio = devicePixelRatioF();
+  const int features = static_cast<int>(option.features);
+  if (bevel_.isNull() || bevel_state_ != option.state || bevel_features_ != features ||
+      bevel_size_ != size() || bevel_ratio_ != ratio) {
+    bevel_ = QPixmap(size() * ratio);
+    bevel_.setDevicePixelRatio(ratio);
+    bevel_.fill(Qt::transparent);
+    QPainter p(&bevel_);
+    style()->drawControl(QStyle::CE_PushButtonBevel, &option, &p, this);
+    p.end();
+    bevel_state_ = option.state;
+    bevel_features_ = features;
+    bevel_size_ = size();
+    bevel_ratio_ = ratio;
+  }
+  painter.drawPixmap(0, 0, bevel_);
+}
+
+void CButtonBaseUI::changeEvent(QEvent* event) {
+  // A new style sheet, palette or font may change the bevel without changing the state.
+  switch (event->type()) {
+    case QEvent::StyleChange:
+    case QEvent::PaletteChange:
+    case QEvent::FontChange:
+    case QEvent::EnabledChange:
+      bevel_ = QPixmap();
+      break;
+    default:
+      break;
+  }
+  QPushButton::changeEvent(event);
+}
+
+void CButtonBaseUI::resizeEvent(QResizeEvent* event) {
+  bevel_ = QPixmap();
+  QPushButton::resizeEvent(event);
 }
 
 }  // namespace zova::widgets

@@ -6,8 +6,12 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QPushButton>
+#include <QSize>
 #include <QString>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include "ui/control.h"
 
@@ -28,6 +32,8 @@ class CButtonBaseUI : public QPushButton, public ui::IControlUI {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
   // Layers drawn over the status image and under the text.
   virtual void PaintLayers(QPainter& painter) { (void)painter; }
   // Sends a notification of ours through the window that holds the button.
@@ -35,7 +41,16 @@ class CButtonBaseUI : public QPushButton, public ui::IControlUI {
 
  private:
   void PaintStatus(QPainter& painter);
+  // The skin's background and border. Drawn through the style sheet it costs more than the rest
+  // of the button (rounded borders), and a light preview repaints its buttons many times a
+  // second with the same bevel: it is drawn once per state and size and kept.
+  void PaintBevel(QPainter& painter, const QStyleOptionButton& option);
   QString normal_image_, hot_image_, pushed_image_, focused_image_, disabled_image_;
+  QPixmap bevel_;
+  QStyle::State bevel_state_;
+  int bevel_features_ = 0;
+  QSize bevel_size_;
+  qreal bevel_ratio_ = 0;
 };
 
 }  // namespace zova::widgets

@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "platform/atomic_file.h"
+#include "platform/debug_sink.h"
 #include "store/json_file.h"
 #include "store/macro_store.h"
 #include "store/profile_data.h"
@@ -152,5 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto v = shoot.ReadShot(0, 29)) shoot.WriteShot(0, 29, *v);
     shoot.EnsureFiles();
   }
+  // Broken documents write debug lines: the ring must not grow from run to run.
+  zova::clear_debug_lines();
   return 0;
 }

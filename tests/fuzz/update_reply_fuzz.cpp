@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/debug_sink.h"
 #include "update/update_check.h"
 #include "update/update_page.h"
 #include "update/update_targets.h"
@@ -36,5 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)zova::read_last_check_date(file);
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
+  // An unreadable reply writes debug lines; the process's ring would keep up to its capacity of
+  // them, which libFuzzer counts as growth (and checks for leaks after every such run).
+  zova::clear_debug_lines();
   return 0;
 }

@@ -774,6 +774,35 @@ TEST_F(UiTest, DisplayScaleScalesSizesAndComesBack) {
   EXPECT_EQ(wnd->GetDPI(), 96);
 }
 
+// Counts the restyles (style changes) a control receives.
+class StyleChangeCounter : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::StyleChange) ++count;
+    return false;
+  }
+};
+
+TEST_F(UiTest, AnUnchangedDisplayScaleOrFaceDoesNotRestyleTheControls) {
+  auto* label = Find<QLabel>("title_label");
+  label->ensurePolished();
+  StyleChangeCounter counter;
+  label->installEventFilter(&counter);
+  // The display scale is applied at 96 DPI and then at the chosen one: both 96 here.
+  wnd->SetDPI(96);
+  wnd->SetDPI(96);
+  wnd->SetFontFace(wnd->GetFontFace());
+  EXPECT_EQ(counter.count, 0);
+  // A real change still restyles them.
+  wnd->SetDPI(144);
+  EXPECT_GT(counter.count, 0);
+  EXPECT_TRUE(wnd->styleSheet().contains(QStringLiteral("21px")));
+  label->removeEventFilter(&counter);
+}
+
 TEST_F(UiTest, FontFaceFollowsTheLanguageChoice) {
   auto* label = Find<QLabel>("title_label");
   wnd->SetFontFace(QStringLiteral("Noto Sans Thai"));

@@ -185,6 +185,32 @@ TEST_F(WidgetsTest, KeyButtonAttributesFlagsAndDoubleClick) {
   EXPECT_TRUE(wnd.notes.isEmpty());
 }
 
+TEST_F(WidgetsTest, KeyBackgroundFollowsItsStyleStateAndSize) {
+  CDeviceKeyButtonUI* key = keys[1];
+  key->setCheckable(true);
+  key->setStyleSheet(QStringLiteral(
+      "zova--widgets--CDeviceKeyButtonUI { background-color: #102030; border: none; }"
+      "zova--widgets--CDeviceKeyButtonUI:checked { background-color: #405060; }"
+      "zova--widgets--CDeviceKeyButtonUI:disabled { background-color: #708090; }"));
+  const auto corner = [key] { return key->grab().toImage().pixel(1, 1); };
+  EXPECT_EQ(corner(), QColor(0x10, 0x20, 0x30).rgb());
+  key->setChecked(true);
+  EXPECT_EQ(corner(), QColor(0x40, 0x50, 0x60).rgb());
+  key->setChecked(false);
+  EXPECT_EQ(corner(), QColor(0x10, 0x20, 0x30).rgb());
+  key->setEnabled(false);
+  EXPECT_EQ(corner(), QColor(0x70, 0x80, 0x90).rgb());
+  key->setEnabled(true);
+  // A new sheet with the same state shows at once.
+  key->setStyleSheet(QStringLiteral(
+      "zova--widgets--CDeviceKeyButtonUI { background-color: #A0B0C0; border: none; }"));
+  EXPECT_EQ(corner(), QColor(0xA0, 0xB0, 0xC0).rgb());
+  // A larger key is filled to its new corner.
+  key->resize(key->width() + 30, key->height() + 20);
+  const QImage grown = key->grab().toImage();
+  EXPECT_EQ(grown.pixel(grown.width() - 2, grown.height() - 2), QColor(0xA0, 0xB0, 0xC0).rgb());
+}
+
 // ---- ring
 
 TEST_F(WidgetsTest, RingFillsClockwiseFromTheBottom) {

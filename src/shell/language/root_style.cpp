@@ -39,7 +39,8 @@ void Compose(QWidget* root) {
     sheet += QStringLiteral("#%1 { %2}\n").arg(name, own);
   }
   root->setAttribute(Qt::WA_StyledBackground, true);
-  root->setStyleSheet(sheet);
+  // The root holds every page: an unchanged sheet is not set again, which would repolish them.
+  if (sheet != root->styleSheet()) root->setStyleSheet(sheet);
 }
 
 }  // namespace
