@@ -9,6 +9,7 @@
 #include "device/sim_device_fixture.h"
 #include "models/device_registry.h"
 #include "models/headset/ri6533_device.h"
+#include "models/headset_fixture.h"
 #include "store/store_test_util.h"
 
 namespace zova::test {
@@ -92,18 +93,9 @@ TEST_F(HeadsetLightTest, TheLightSettingsAreReadBackFromTheActiveProfile) {
 }
 
 // Counts the times the headset asks its page to show the light record again.
-class LightShowPage : public IDevicePage {
+class LightShowPage : public models::test::FakePage {
  public:
   int shown = 0;
-  bool select_panel_buttons(std::vector<Button>&) override { return false; }
-  void set_button_colour(int, uint8_t, uint8_t, uint8_t, uint8_t) override {}
-  bool button_preview_visible(int) const override { return false; }
-  int find_tab_layout(std::string_view) override { return -1; }
-  void select_tab_page(int, int) override {}
-  void start_tab_timer(int, int) override {}
-  void show_power_layout(bool) override {}
-  void post_window_message(uint32_t, uintptr_t, intptr_t) override {}
-  void post_to_ui(std::function<void()> task) override { task(); }
   void show_light_records() override { ++shown; }
 };
 

@@ -67,6 +67,28 @@ class PageLightingTest : public MainWndFixture {
     combo->setCurrentIndex(mode);
     Notify(kind, "light_combo_modeSelect", "itemselect");
   }
+  // Clicks the mouse page's colour button `control`; once the picker is up, chooses `picked` and
+  // leaves with `button`. Returns whether the picker was answered; `opened_with` is the colour it
+  // opened with.
+  bool PickColour(const char* control, std::uint32_t picked, const char* button,
+                  std::uint32_t& opened_with) {
+    bool answered = false;
+    std::function<void()> answer = [&] {
+      lighting::CColorSelectWnd* picker = lighting::CColorSelectWnd::Current();
+      if (!picker) {
+        QTimer::singleShot(20, answer);
+        return;
+      }
+      opened_with = picker->Colour();
+      picker->SetColour(picked);
+      QTest::mouseClick(picker->FindControl<QPushButton>(QString::fromLatin1(button)),
+                        Qt::LeftButton);
+      answered = true;
+    };
+    QTimer::singleShot(20, answer);
+    Notify(kDeviceMouse, control, "click");  // returns when the picker closed
+    return answered;
+  }
 };
 
 TEST_F(PageLightingTest, EveryPageShowsItsModesAndTheProfilesRecord) {
@@ -125,22 +147,7 @@ TEST_F(PageLightingTest, ColourButtonOpensThePickerAndTakesItsChoice) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
     std::uint32_t opened_with = 0;
-    bool answered = false;
-    std::function<void()> answer = [&] {
-      lighting::CColorSelectWnd* picker = lighting::CColorSelectWnd::Current();
-      if (!picker) {
-        QTimer::singleShot(20, answer);
-        return;
-      }
-      opened_with = picker->Colour();
-      picker->SetColour(c.picked);
-      QTest::mouseClick(picker->FindControl<QPushButton>(QString::fromLatin1(c.button)),
-                        Qt::LeftButton);
-      answered = true;
-    };
-    QTimer::singleShot(20, answer);
-    Notify(kDeviceMouse, "deng_colordp_btn", "click");  // returns when the picker closed
-    ASSERT_TRUE(answered);
+    ASSERT_TRUE(PickColour("deng_colordp_btn", c.picked, c.button, opened_with));
     EXPECT_EQ(lighting::CColorSelectWnd::Current(), nullptr);
     if (std::string_view(c.button) == "closebtn") {
       EXPECT_EQ(opened_with, 0xFF123456u);  // the colour the first case picked
@@ -167,22 +174,7 @@ TEST_F(PageLightingTest, MusicColourButtonOpensThePickerForTheEditedSide) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.button);
     std::uint32_t opened_with = 0;
-    bool answered = false;
-    std::function<void()> answer = [&] {
-      lighting::CColorSelectWnd* picker = lighting::CColorSelectWnd::Current();
-      if (!picker) {
-        QTimer::singleShot(20, answer);
-        return;
-      }
-      opened_with = picker->Colour();
-      picker->SetColour(c.picked);
-      QTest::mouseClick(picker->FindControl<QPushButton>(QString::fromLatin1(c.button)),
-                        Qt::LeftButton);
-      answered = true;
-    };
-    QTimer::singleShot(20, answer);
-    Notify(kDeviceMouse, "deng_audiocolordp_btn", "click");  // returns when the picker closed
-    ASSERT_TRUE(answered);
+    ASSERT_TRUE(PickColour("deng_audiocolordp_btn", c.picked, c.button, opened_with));
     EXPECT_EQ(lighting::CColorSelectWnd::Current(), nullptr);
     EXPECT_EQ(opened_with, c.opened_with);
     const AudioLightRecord r = Page(kDeviceMouse)->device()->get_audio_light_record();
