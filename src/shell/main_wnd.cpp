@@ -566,13 +566,14 @@ bool CMainWnd::create_page(int kind_row, int role) {
   if (kind_row < 0 || kind_row >= static_cast<int>(kDeviceKindRows)) return false;
   const DeviceKindRow& kind = device_kind_table()[static_cast<size_t>(kind_row)];
   const DevicePageRow& page_row = device_page_table()[static_cast<size_t>(kind_row)];
-  QWidget* power_tree = BuildLayout(QString::fromLatin1(kPowerLayout));
-  QWidget* page_tree = BuildLayout(QString::fromLatin1(page_row.page_layout));
-  QWidget* tab_tree = BuildLayout(QString::fromLatin1(kind.tab_layout));
+  if (!device_switch_ || !power_switch_ || !select_layout_) return false;
+  QWidget* power_tree = BuildLayout(QString::fromLatin1(kPowerLayout), power_switch_);
+  QWidget* page_tree = BuildLayout(QString::fromLatin1(page_row.page_layout), device_switch_);
+  QWidget* tab_tree = BuildLayout(QString::fromLatin1(kind.tab_layout), select_layout_);
   auto* power = qobject_cast<CMpDevicePowerUI*>(power_tree);
   auto* page = qobject_cast<CDevicePageUI*>(page_tree);
   auto* tab = qobject_cast<CDeviceOptionUI*>(tab_tree);
-  if (!power || !page || !tab || !device_switch_ || !power_switch_ || !select_layout_) {
+  if (!power || !page || !tab) {
     debug_line(std::string("cannot build the page of ") + kind.kind_name);
     delete power_tree;
     delete page_tree;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollArea>
 #include <QWidget>
 
 #include "platform/debug_sink.h"
@@ -107,8 +108,17 @@ QWidget* CDialogBuilder::createWidget(const QString& class_name, QWidget* parent
     if (!w) w = callback_->CreateControl(class_name, parent);
   }
   if (!w) w = CControlFactory::Instance().CreateControl(class_name, parent);
-  if (!w) return QUiLoader::createWidget(class_name, parent, name);
-  if (w->parentWidget() != parent) w->setParent(parent);
+  if (!w) {
+    w = QUiLoader::createWidget(class_name, parent, name);
+    if (!w) return nullptr;
+  }
+  // The loader makes the pages of a stacked widget without a parent and adds them once they are
+  // complete, and a scroll area's body goes into the area's viewport only then. Built inside
+  // their final container instead, their controls take the window's style as they are made;
+  // moving a finished page would style every control in it a second time.
+  QWidget* home = parent;
+  if (auto* area = qobject_cast<QScrollArea*>(parent)) home = area->viewport();
+  if (w->parentWidget() != home) w->setParent(home);
   if (!name.isEmpty()) w->setObjectName(name);
   return w;
 }

@@ -173,9 +173,9 @@ QWidget* WindowImplBase::FindSubControlByName(const QWidget* parent, const QStri
   return FindIn(parent, name);
 }
 
-QWidget* WindowImplBase::BuildLayout(const QString& skin) {
+QWidget* WindowImplBase::BuildLayout(const QString& skin, QWidget* container) {
   CDialogBuilder builder(this);
-  QWidget* tree = builder.Create(skin);
+  QWidget* tree = builder.Create(skin, container);
   if (!tree) debug_line("layout failed: " + builder.ErrorText().toStdString());
   return tree;
 }

@@ -107,8 +107,9 @@ class WindowImplBase : public QWidget, public IDialogBuilderCallback {
 
   // Builds a layout (skin name or file) with this window as the builder callback, for a page or
   // part that the caller then adds to a container and passes to AttachControl(). nullptr when it
-  // cannot be built.
-  QWidget* BuildLayout(const QString& skin);
+  // cannot be built. Built inside the container it goes to, its controls are styled once: a tree
+  // moved under a styled window later is styled all over again.
+  QWidget* BuildLayout(const QString& skin, QWidget* container = nullptr);
   // Bridges a control tree added after Create() (and resolves its texts).
   void AttachControl(QWidget* tree);
 
