@@ -66,20 +66,44 @@ bool DrawImageString(QPainter& painter, const QRect& rect, const QString& descri
   return true;
 }
 
-bool DrawTintedImage(QPainter& painter, const QRect& rect, const QString& description,
-                     const QColor& color) {
+bool CTintedImage::Shape(const QString& description, const QSize& size) {
+  if (description == description_ && shape_.size() == size) return !shape_.isNull();
+  description_ = description;
+  shape_ = QImage();
+  tinted_ = QImage();
   const ImageDesc desc = ParseImageDesc(description);
-  if (!desc.valid()) return false;
+  if (!desc.valid() || size.isEmpty()) return false;
   const QPixmap pixmap = SourcePixmap(desc);
   if (pixmap.isNull()) return false;
-  QPixmap tinted(pixmap.size());
-  tinted.fill(Qt::transparent);
-  QPainter p(&tinted);
-  p.drawPixmap(0, 0, pixmap);
-  p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-  p.fillRect(tinted.rect(), color);
-  p.end();
-  painter.drawPixmap(rect, tinted);
+  shape_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  shape_.fill(Qt::transparent);
+  QPainter p(&shape_);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawPixmap(shape_.rect(), pixmap);
+  return true;
+}
+
+bool CTintedImage::Draw(QPainter& painter, const QRect& rect, const QString& description,
+                        const QColor& color) {
+  const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
+  const QSize size = (QSizeF(rect.size()) * ratio).toSize();
+  const bool reshaped = description != description_ || shape_.size() != size;
+  if (!Shape(description, size)) return false;
+  const QRgb rgb = color.rgb();
+  if (reshaped || tinted_.isNull() || rgb != color_) {
+    // Every pixel takes the colour at the shape's own coverage (what a "source in" fill gives).
+    if (tinted_.size() != shape_.size()) tinted_ = QImage(shape_.size(), shape_.format());
+    for (int y = 0; y < shape_.height(); ++y) {
+      const auto* in = reinterpret_cast<const QRgb*>(shape_.constScanLine(y));
+      auto* out = reinterpret_cast<QRgb*>(tinted_.scanLine(y));
+      for (int x = 0; x < shape_.width(); ++x) {
+        out[x] = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), qAlpha(in[x])));
+      }
+    }
+    color_ = rgb;
+  }
+  tinted_.setDevicePixelRatio(ratio);
+  painter.drawImage(rect, tinted_);
   return true;
 }
 

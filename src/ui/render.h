@@ -5,6 +5,7 @@
 // dest='l,t,r,b': where in the control it is drawn, in pixels at 96 dpi).
 
 #include <QColor>
+#include <QImage>
 #include <QRect>
 #include <QString>
 
@@ -27,8 +28,21 @@ ImageDesc ParseImageDesc(const QString& description);
 bool DrawImageString(QPainter& painter, const QRect& rect, const QString& description,
                      double scale = 1.0);
 
-// Draws the image's shape (its alpha) filled with a colour: a lit key shows its LED's colour.
-bool DrawTintedImage(QPainter& painter, const QRect& rect, const QString& description,
-                     const QColor& color);
+// An image's shape (its alpha) filled with a colour: a lit key shows its LED's colour. The shape
+// is scaled once per image and size and filled again only when the colour changes, as a preview
+// repaints its keys up to a hundred times a second.
+class CTintedImage {
+ public:
+  // Draws the description's image over rect in color; false when there is no such image.
+  bool Draw(QPainter& painter, const QRect& rect, const QString& description, const QColor& color);
+
+ private:
+  bool Shape(const QString& description, const QSize& size);
+
+  QString description_;
+  QImage shape_;   // the image scaled to the drawn size, premultiplied
+  QImage tinted_;  // shape_ in color_
+  QRgb color_ = 0;
+};
 
 }  // namespace zova::ui

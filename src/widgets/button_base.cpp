@@ -93,6 +93,7 @@ void CButtonBaseUI::paintEvent(QPaintEvent*) {
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   PaintStatus(painter);
   PaintLayers(painter);
+  if (option.text.isEmpty() && option.icon.isNull()) return;  // an LED of a picture: no label
   // A label wider than the button is drawn smaller rather than cut (2 px clear on each side).
   // The style sheet's label drawing puts its own font back, so a fitted text is drawn here.
   const QFont fitted = FitTextFont(font(), option.text, contentsRect().width() - 4);

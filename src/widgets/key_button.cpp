@@ -64,7 +64,7 @@ void CDeviceKeyButtonUI::SetCurrentKey(bool on) {
 
 void CDeviceKeyButtonUI::PaintLayers(QPainter& painter) {
   if (light_shown_ && !light_image_.isEmpty()) {
-    ui::DrawTintedImage(painter, rect(), light_image_, GetPreviewColor());
+    tinted_light_.Draw(painter, rect(), light_image_, GetPreviewColor());
   }
   if (unset_flag_ && !unset_image_.isEmpty())
     ui::DrawImageString(painter, rect(), unset_image_, ui::WindowImplBase::ScaleOf(this));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "ui/render.h"
 #include "widgets/button_base.h"
 
 namespace zova::widgets {
@@ -46,6 +47,7 @@ class CDeviceKeyButtonUI : public CButtonBaseUI {
 
  private:
   QString light_image_, set_image_, unset_image_;
+  ui::CTintedImage tinted_light_;
   QColor name_text_color_;
   std::uint32_t light_color_ = 255;
   int light_level_ = 200;

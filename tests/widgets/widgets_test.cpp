@@ -185,6 +185,37 @@ TEST_F(WidgetsTest, KeyButtonAttributesFlagsAndDoubleClick) {
   EXPECT_TRUE(wnd.notes.isEmpty());
 }
 
+// The lit shape is kept between paints: every new colour, size and image must still show.
+TEST_F(WidgetsTest, LitKeyTakesEachNewColourSizeAndImage) {
+  CDeviceKeyButtonUI* key = keys[0];
+  // led.svg: its left half is opaque, its right half transparent.
+  ASSERT_TRUE(key->SetAttribute(QStringLiteral("lightimage"), QStringLiteral("led.svg")));
+  const auto at = [key](double fx) {
+    const QImage image = key->grab().toImage();
+    return image.pixel(static_cast<int>(image.width() * fx), image.height() / 2);
+  };
+  struct Case {
+    int r, g, b, level;
+    QColor shown;  // each component × level / 256
+  };
+  const Case cases[] = {{200, 100, 50, 128, QColor(100, 50, 25)},
+                        {0, 255, 0, 128, QColor(0, 127, 0)},
+                        {255, 255, 255, 64, QColor(63, 63, 63)},
+                        {200, 100, 50, 128, QColor(100, 50, 25)}};
+  for (const Case& c : cases) {
+    key->SetLightPreview(PackKeyLightColor(c.r, c.g, c.b), c.level, true);
+    EXPECT_EQ(at(0.25), c.shown.rgb()) << c.r << "," << c.g << "," << c.b;
+    EXPECT_NE(at(0.75), c.shown.rgb());
+  }
+  // A wider key scales the shape again: the lit half grows with it.
+  key->resize(key->width() * 2, key->height());
+  EXPECT_EQ(at(0.4), QColor(100, 50, 25).rgb());
+  EXPECT_NE(at(0.6), QColor(100, 50, 25).rgb());
+  // Another image (opaque all over) is lit everywhere.
+  ASSERT_TRUE(key->SetAttribute(QStringLiteral("lightimage"), QStringLiteral("big.svg")));
+  EXPECT_EQ(at(0.75), QColor(100, 50, 25).rgb());
+}
+
 TEST_F(WidgetsTest, KeyBackgroundFollowsItsStyleStateAndSize) {
   CDeviceKeyButtonUI* key = keys[1];
   key->setCheckable(true);
