@@ -63,21 +63,6 @@ bool is_shown(const QWidget* control) {
   return control && !control->isHidden();
 }
 
-// Only the shown page of the function area asks for room, so a wide page the key does not use
-// never makes the editor wider than its panel.
-void size_to_shown_page(QStackedWidget* stack) {
-  if (!stack) return;
-  auto fit = [stack](int shown) {
-    for (int i = 0; i < stack->count(); ++i) {
-      const auto policy = i == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
-      stack->widget(i)->setSizePolicy(policy, policy);
-    }
-    stack->updateGeometry();
-  };
-  QObject::connect(stack, &QStackedWidget::currentChanged, stack, fit);
-  fit(stack->currentIndex());
-}
-
 }  // namespace
 
 CKeySetControlUI::CKeySetControlUI(QWidget* parent) : QWidget(parent) {}
@@ -94,7 +79,7 @@ void CKeySetControlUI::BindControls() {
   auto edit = [this](const char* name) { return qobject_cast<QLineEdit*>(Find(name)); };
   layout_ = Find("keyset_layout");
   tabs_ = Find("function_switch_tablayout");
-  size_to_shown_page(qobject_cast<QStackedWidget*>(tabs_));
+  ui::SizeToShownPage(qobject_cast<QStackedWidget*>(tabs_));
   keyboard_button_ = Find("key_fictitious_keyboard");
   cycle_layout_ = Find("keyset_macro_cycle_layout");
   function_ = combo("keyset_function_combo");

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QListView>
 #include <QSize>
+#include <QStackedWidget>
 
 #include "device/catalogue.h"
 #include "lighting/editor_rules.h"
@@ -48,14 +49,17 @@ QWidget* CLightControlUI::Find(const char* name) const {
 }
 
 void CLightControlUI::showEvent(QShowEvent* event) {
-  ApplySwatchColours();
+  FinishLayout();
   QWidget::showEvent(event);
 }
 
-void CLightControlUI::ApplySwatchColours() {
+void CLightControlUI::FinishLayout() {
+  if (layout_finished_) return;
+  layout_finished_ = true;
+  // The colour area's pages differ in width (the music page is the widest): only the shown one
+  // sizes the editor, which would otherwise scroll sideways in its panel.
+  ui::SizeToShownPage(qobject_cast<QStackedWidget*>(Find("light_color_tablayout")));
   // The swatches carry their colour in the layout ("swatch"); it becomes their background.
-  if (swatches_applied_) return;
-  swatches_applied_ = true;
   for (QWidget* w : findChildren<QWidget*>()) {
     const QString colour = w->property("swatch").toString();
     if (!colour.isEmpty()) ui::SetBkColor(w, QColor::fromString(colour));
@@ -89,7 +93,7 @@ void CLightControlUI::FillModeList(const std::vector<std::string>& names,
 }
 
 void CLightControlUI::ShowRecord(const LightEffectRecord& r) {
-  ApplySwatchColours();
+  FinishLayout();
   SetSelectedMode(r[lr::kMode]);
   SwitchLayout(r[lr::kMode]);
   SetBrightness(r[lr::kBrightness]);

@@ -76,14 +76,15 @@ class CLightControlUI : public QWidget, public ui::IControlUI {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void ApplySwatchColours();
+  // Once, before the editor is first used: page sizing of the colour area and swatch colours.
+  void FinishLayout();
   void Enable(const char* name, bool on);
   void Show(const char* name, bool on);
 
   mutable QHash<QString, QPointer<QWidget>> cache_;
   int kind_ = 0;
   bool same_mode_allowed_ = false;
-  bool swatches_applied_ = false;
+  bool layout_finished_ = false;
 };
 
 // Registers the class with the control factory (once per process is enough).

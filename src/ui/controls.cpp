@@ -271,6 +271,19 @@ bool RemoveChild(QWidget* container, QWidget* child) {
   return true;
 }
 
+void SizeToShownPage(QStackedWidget* stack) {
+  if (!stack) return;
+  auto fit = [stack](int shown) {
+    for (int i = 0; i < stack->count(); ++i) {
+      const auto policy = i == shown ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+      stack->widget(i)->setSizePolicy(policy, policy);
+    }
+    stack->updateGeometry();
+  };
+  QObject::connect(stack, &QStackedWidget::currentChanged, stack, fit);
+  fit(stack->currentIndex());
+}
+
 namespace {
 
 // Our looks live in the control's own style sheet, rebuilt from its remembered parts.

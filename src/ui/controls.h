@@ -19,6 +19,7 @@
 class QAbstractButton;
 class QAbstractSlider;
 class QLineEdit;
+class QStackedWidget;
 class QWidget;
 
 namespace zova::ui {
@@ -59,6 +60,9 @@ bool InsertChild(QWidget* container, QWidget* child, int index);
 // Removes the child from the container and deletes it (later, so a handler may remove its own
 // sender). False when it is not a child.
 bool RemoveChild(QWidget* container, QWidget* child);
+// From now on only the shown page of a stacked widget asks for room, so a wide page that is not
+// shown never makes its panel wider (and scrolled sideways).
+void SizeToShownPage(QStackedWidget* stack);
 
 // Looks: background colour (invalid colour clears it), background image (a file of the skin
 // folder or an absolute path; empty clears it), fore image (drawn over a button's content; empty
