@@ -17,6 +17,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QStyleOptionSlider>
@@ -801,6 +802,50 @@ TEST_F(UiTest, AnUnchangedDisplayScaleOrFaceDoesNotRestyleTheControls) {
   EXPECT_GT(counter.count, 0);
   EXPECT_TRUE(wnd->styleSheet().contains(QStringLiteral("21px")));
   label->removeEventFilter(&counter);
+}
+
+// Counts the restyles of controls that were already styled: each one costs a full polish.
+class RestyleOfStyledCounter : public QObject {
+ public:
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::StyleChange && object->isWidgetType() &&
+        static_cast<QWidget*>(object)->testAttribute(Qt::WA_WState_Polished)) {
+      ++count;
+    }
+    return false;
+  }
+};
+
+TEST_F(UiTest, APageBuiltIntoItsContainerIsStyledOnce) {
+  // The page holds a stacked widget whose first page scrolls a combo and a label, as the device
+  // pages do: a scroll area styles its body as it takes it.
+  auto* pages = Find<QStackedWidget>("pages");
+  RestyleOfStyledCounter counter;
+  qApp->installEventFilter(&counter);
+  QWidget* page = wnd->BuildLayout(QStringLiteral("XML_SCROLLED_PAGES"), pages);
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(InsertChild(pages, page, 1));
+  wnd->AttachControl(page);
+  SelectItem(pages, 1, false);
+  qApp->removeEventFilter(&counter);
+  EXPECT_EQ(counter.count, 0);
+  // Every part was made where it stays.
+  EXPECT_EQ(page->parentWidget(), pages);
+  auto* inner = page->findChild<QStackedWidget*>(QStringLiteral("inner_pages"));
+  ASSERT_NE(inner, nullptr);
+  EXPECT_EQ(inner->count(), 2);
+  EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("inner_page_1"))->parentWidget(), inner);
+  auto* area = page->findChild<QScrollArea*>(QStringLiteral("inner_scroll"));
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(area->widget(), page->findChild<QWidget*>(QStringLiteral("inner_body")));
+  EXPECT_EQ(area->widget()->parentWidget(), area->viewport());
+  // And it wears the window's sheet.
+  auto* label = page->findChild<QLabel*>(QStringLiteral("inner_label"));
+  label->ensurePolished();
+  EXPECT_EQ(label->font().pixelSize(), 14);
 }
 
 TEST_F(UiTest, FontFaceFollowsTheLanguageChoice) {
