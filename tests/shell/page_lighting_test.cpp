@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -267,6 +269,21 @@ TEST_F(PageLightingTest, SameModeFromKeyboardFlashPutsEveryDeviceInFlash) {
   Notify(kDeviceMouse, "deng_light_slider", "valuechanged");
   EXPECT_FALSE(Page(kDeviceMouse)->device()->command_channel().synchronised_lighting());
   EXPECT_TRUE(Page(kDeviceMousePad)->device()->command_channel().synchronised_lighting());
+}
+
+TEST_F(PageLightingTest, LightEditorFitsItsPanel) {
+  ASSERT_TRUE(wait_until(
+      [&] {
+        window_->select_kind(DemoControl::shown_kind_row("show-headset"));
+        return Page(kDeviceHeadset)->light_view_shown();
+      },
+      5000));
+  auto* scroll = Control<QScrollArea>(kDeviceHeadset, "light_control_scroll");
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_TRUE(wait_until([&] { return scroll->isVisible(); }, 5000));
+  pump(100);
+  // The music page of the colour area is the widest; it is not the shown one.
+  EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(PageLightingTest, KeyClicksColourKeysOnlyInTheCustomMode) {
