@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -188,6 +189,10 @@ void ResolveTexts(QWidget* root) {
     Refresh(w, kHolder);
     RefreshItems(w);
   }
+  // Layouts of a page never shown keep the sizes they measured with the text keys (a scroll area
+  // measures its body as it takes it): every editor would ask for the room of its longest keys.
+  for (QWidget* w : all) w->updateGeometry();
+  for (QLayout* layout : root->findChildren<QLayout*>()) layout->invalidate();
 }
 
 }  // namespace zova::ui

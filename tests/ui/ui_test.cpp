@@ -848,6 +848,37 @@ TEST_F(UiTest, APageBuiltIntoItsContainerIsStyledOnce) {
   EXPECT_EQ(label->font().pixelSize(), 14);
 }
 
+TEST_F(UiTest, ResolvedTextsResizeTheLayoutsOfAPageNotShown) {
+  // The scroll area sizes its body while the buttons still hold their long text keys; once the
+  // texts are resolved the row must ask for the room of the resolved texts only.
+  auto* pages = Find<QStackedWidget>("pages");
+  QWidget* page = wnd->BuildLayout(QStringLiteral("XML_SCROLLED_PAGES"), pages);
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(InsertChild(pages, page, 1));
+  wnd->AttachControl(page);
+  EXPECT_FALSE(page->isVisible());
+  auto* row = page->findChild<QWidget*>(QStringLiteral("inner_row"));
+  auto* go = page->findChild<QPushButton*>(QStringLiteral("inner_go"));
+  auto* stop = page->findChild<QPushButton*>(QStringLiteral("inner_stop"));
+  ASSERT_TRUE(row && go && stop);
+  EXPECT_EQ(go->text(), QStringLiteral("Go"));
+  const QMargins margins = row->layout()->contentsMargins();
+  const int spacing = row->layout()->spacing();
+  // Push buttons do not shrink below their size hint.
+  const int expected = margins.left() + go->sizeHint().width() + spacing +
+                       stop->sizeHint().width() + margins.right();
+  EXPECT_EQ(row->minimumSizeHint().width(), expected);
+  // And so does the scrolled body around it: its widest part, within its margins.
+  QWidget* body = page->findChild<QScrollArea*>(QStringLiteral("inner_scroll"))->widget();
+  const QMargins body_margins = body->layout()->contentsMargins();
+  int widest = 0;
+  for (const char* name : {"inner_row", "inner_combo", "inner_label"}) {
+    widest = std::max(
+        widest, page->findChild<QWidget*>(QString::fromLatin1(name))->minimumSizeHint().width());
+  }
+  EXPECT_EQ(body->minimumSizeHint().width(), body_margins.left() + widest + body_margins.right());
+}
+
 TEST_F(UiTest, FontFaceFollowsTheLanguageChoice) {
   auto* label = Find<QLabel>("title_label");
   wnd->SetFontFace(QStringLiteral("Noto Sans Thai"));
