@@ -27,6 +27,8 @@ void CVornixMouseDevice::apply_profile_to_page() {
   IDevicePage* p = page();
   if (!p) return;
   p->show_key_labels(key_slots_, macro_names_);
+  // The light editor shows the record, which the mouse's own settings may just have replaced.
+  p->show_light_records();
   for (int i = 0; i < kMouseStageCount && i < static_cast<int>(stages_.size()); ++i) {
     const DpiStage& s = stages_[static_cast<std::size_t>(i)];
     show_enabled(i);
