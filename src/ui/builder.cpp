@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScrollArea>
+#include <QStyle>
 #include <QWidget>
 
 #include "platform/debug_sink.h"
@@ -82,9 +83,21 @@ QWidget* CDialogBuilder::Create(const QString& skin, QWidget* parent) {
     debug_line(error_.toStdString());
     return nullptr;
   }
-  ApplyDynamicAttributes(root);
-  for (QWidget* child : root->findChildren<QWidget*>()) ApplyDynamicAttributes(child);
+  QList<QWidget*> all = root->findChildren<QWidget*>();
+  all.prepend(root);
+  for (QWidget* w : all) ApplyDynamicAttributes(w);
+  if (depth_ == 0) RestyleEarlyStyled(all);
   return root;
+}
+
+void CDialogBuilder::RestyleEarlyStyled(const QList<QWidget*>& built) {
+  // A layout's "visible" shows a control as it is read, which styles it inside a styled window
+  // before its later properties are read; the style sheet picks controls by those ("class").
+  for (QWidget* w : built) {
+    if (!w->testAttribute(Qt::WA_WState_Polished) || w->dynamicPropertyNames().isEmpty()) continue;
+    w->style()->unpolish(w);
+    w->style()->polish(w);
+  }
 }
 
 QWidget* CDialogBuilder::createWidget(const QString& class_name, QWidget* parent,

@@ -74,6 +74,9 @@ class CDialogBuilder : private detail::DesignerPluginsHidden, public QUiLoader {
   QWidget* createWidget(const QString& class_name, QWidget* parent, const QString& name) override;
 
  private:
+  // Styles again the built controls that were styled before all their properties were read.
+  static void RestyleEarlyStyled(const QList<QWidget*>& built);
+
   IDialogBuilderCallback* callback_;
   QString error_;
   int depth_ = 0;  // nesting of placeholder layouts, bounded against cycles

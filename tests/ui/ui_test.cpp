@@ -842,10 +842,12 @@ TEST_F(UiTest, APageBuiltIntoItsContainerIsStyledOnce) {
   ASSERT_NE(area, nullptr);
   EXPECT_EQ(area->widget(), page->findChild<QWidget*>(QStringLiteral("inner_body")));
   EXPECT_EQ(area->widget()->parentWidget(), area->viewport());
-  // And it wears the window's sheet.
+  // And it wears the window's sheet, by class too where the layout showed the control before
+  // its class was read.
   auto* label = page->findChild<QLabel*>(QStringLiteral("inner_label"));
   label->ensurePolished();
   EXPECT_EQ(label->font().pixelSize(), 14);
+  EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("inner_big"))->font().pixelSize(), 30);
 }
 
 TEST_F(UiTest, ResolvedTextsResizeTheLayoutsOfAPageNotShown) {
