@@ -194,14 +194,17 @@ void CDeviceOptionUI::on_light_frame() {
   // Nothing changed since the last tick and no frame is streamed: the timer rests until the
   // device reports a change (a new frame entry, effect, light control or window activation).
   const uint64_t generation = d->frame_generation();
-  if (published_generation_ == generation && d->rest_publisher(generation)) {
+  // Keys the page left for the next screen frame keep the timer going until they are painted.
+  const bool shown = is_selected() && d->window_active() && page_;
+  const bool paint_due = shown && page_->repaint_pending();
+  if (published_generation_ == generation && !paint_due && d->rest_publisher(generation)) {
     stop_timer(kTimerLightFrame);
     return;
   }
   published_generation_ = generation;
   d->publish_light_frame();
   // Only the keys whose preview changed are repainted: an unchanged frame paints nothing.
-  if (is_selected() && d->window_active() && page_) page_->repaint_changed_keys();
+  if (shown) page_->repaint_changed_keys();
   if (channel_open()) {
     start_timer(kTimerLightFrame, d->light_frame_period_ms());
   } else {

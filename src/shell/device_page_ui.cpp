@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QLineEdit>
 #include <QMetaObject>
+#include <QScreen>
 #include <mutex>
 
 #include "input/key_set_control_ui.h"
@@ -37,6 +38,9 @@ DeviceFactory g_factory;
 // writing the macros failed (format with the result; the switch stops).
 constexpr const char* kMsgMacrosNotWritten = "message_text_7";
 constexpr const char* kMsgMacroWriteFailed = "message_text_16";
+
+// A screen that does not tell its refresh rate is taken to show 60 frames a second.
+constexpr qreal kFallbackRefreshRate = 60;
 
 }  // namespace
 
@@ -252,8 +256,17 @@ void CDevicePageUI::set_button_preview(int id, std::uint32_t colour, int level, 
   changed_keys_.push_back(id);
 }
 
+bool CDevicePageUI::repaint_pending() const {
+  return !changed_keys_.empty() && isVisible() && !window()->isMinimized();
+}
+
 void CDevicePageUI::repaint_changed_keys() {
-  if (changed_keys_.empty() || !isVisible() || window()->isMinimized()) return;
+  if (!repaint_pending()) return;
+  const QScreen* shown_on = screen();
+  const qreal rate = shown_on ? shown_on->refreshRate() : 0;
+  const qint64 frame_ns = static_cast<qint64>(1e9 / (rate >= 1 ? rate : kFallbackRefreshRate));
+  if (last_repaint_.isValid() && last_repaint_.nsecsElapsed() < frame_ns) return;
+  last_repaint_.start();
   for (const int id : changed_keys_) {
     key_changed_[static_cast<size_t>(id)] = false;
     if (widgets::CDeviceKeyButtonUI* key = buttons_[static_cast<size_t>(id)]) key->update();

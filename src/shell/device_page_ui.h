@@ -9,6 +9,7 @@
 // install a factory of their own to watch the calls. The page hands the device every change of
 // the active profile and runs the profile switch through the device's operations.
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <filesystem>
@@ -107,7 +108,11 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   void refresh_texts();
   // Repaints the key buttons whose light preview changed since the last call, and nothing else;
   // nothing at all while the page is hidden or its window minimised (they stay due until then).
+  // At most once per frame of the page's screen: a preview repainted faster than the screen
+  // shows it costs paint work nobody sees; the keys stay due for the next call.
   void repaint_changed_keys();
+  // Changed keys wait for a repaint that a visible page will do.
+  bool repaint_pending() const;
   // The message box used (tests replace it): text or language key, buttons 0 confirm only,
   // 1 confirm and cancel; returns 1 when confirmed.
   using MessageBoxFn = std::function<int(const QString& text, bool text_is_key, int buttons)>;
@@ -178,6 +183,7 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   // Ids of the key buttons whose preview changed and is not yet repainted; each at most once.
   std::vector<int> changed_keys_;
   std::vector<bool> key_changed_;
+  QElapsedTimer last_repaint_;
   std::vector<QPointer<QWidget>> tab_layouts_;
   MessageBoxFn message_box_;
   // The last key labels drawn (drawn again after a language change) and the text each key button

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QScreen>
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <thread>
 
@@ -135,6 +138,47 @@ TEST_F(LightPublishTest, OnlyTheKeyWhoseColourChangedIsRepainted) {
   pump(100);
   EXPECT_EQ(counter.paints[QStringLiteral("light_2")], 2);
   EXPECT_EQ(counter.total(), 2);
+}
+
+// A frame that changes faster than the screen shows it: the key is repainted at most once per
+// screen frame, and the last change is painted before the timer rests.
+TEST_F(LightPublishTest, AChangingPreviewRepaintsAtMostOncePerScreenFrame) {
+  window_->select_kind(kPadRow);
+  CDevicePageUI* page = tab_->page();
+  ASSERT_TRUE(wait_until([&] { return page->isVisible(); }, 2000));
+  pad_->set_window_active(true);
+  pump(200);
+  ASSERT_NE(page->screen(), nullptr);
+  const qreal rate = page->screen()->refreshRate() >= 1 ? page->screen()->refreshRate() : 60;
+  PaintCounter counter(page);
+  auto* light_2 = ui::WindowImplBase::FindSubControlByName<widgets::CDeviceKeyButtonUI>(
+      page, QStringLiteral("light_2"));
+  ASSERT_NE(light_2, nullptr);
+
+  // A new level every 2 ms for a second: every 10 ms tick by cable finds a change.
+  std::atomic<bool> done{false};
+  std::atomic<int> last_level{0};
+  QElapsedTimer clock;
+  clock.start();
+  std::thread writer([&] {
+    for (int i = 1; clock.elapsed() < 1000; ++i) {
+      const int level = 1 + i % 250;
+      pad_->set_frame_entry(2, pack_frame_entry({0xFF, 0x00, 0x00, static_cast<uint8_t>(level)}));
+      last_level = level;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    done = true;
+  });
+  while (!done) pump(20);
+  writer.join();
+  const double seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+  const int paints = counter.paints[QStringLiteral("light_2")];
+  EXPECT_GT(paints, 0);
+  EXPECT_LE(paints, static_cast<int>(seconds * rate) + 2) << "over " << seconds << " s";
+  // Once the frame stops changing, the last level is shown and nothing is left to paint.
+  ASSERT_TRUE(wait_until([&] { return !tab_->timer_running(kTimerLightFrame); }, 2000));
+  EXPECT_EQ(light_2->GetLightLevel(), last_level.load());
+  EXPECT_FALSE(page->repaint_pending());
 }
 
 TEST_F(LightPublishTest, AHiddenWindowRepaintsNothing) {
