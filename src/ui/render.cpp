@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRegularExpression>
+#include <array>
 
 #include "ui/resources.h"
 
@@ -91,14 +92,19 @@ bool CTintedImage::Draw(QPainter& painter, const QRect& rect, const QString& des
   if (!Shape(description, size)) return false;
   const QRgb rgb = color.rgb();
   if (reshaped || tinted_.isNull() || rgb != color_) {
-    // Every pixel takes the colour at the shape's own coverage (what a "source in" fill gives).
+    // Every pixel takes the colour at the shape's own coverage (what a "source in" fill gives):
+    // one premultiplied value per coverage level, looked up per pixel.
+    std::array<QRgb, 256> by_coverage;
+    for (int a = 0; a < 256; ++a) {
+      by_coverage[static_cast<size_t>(a)] =
+          qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), a));
+    }
     if (tinted_.size() != shape_.size()) tinted_ = QImage(shape_.size(), shape_.format());
+    const int width = shape_.width();
     for (int y = 0; y < shape_.height(); ++y) {
       const auto* in = reinterpret_cast<const QRgb*>(shape_.constScanLine(y));
       auto* out = reinterpret_cast<QRgb*>(tinted_.scanLine(y));
-      for (int x = 0; x < shape_.width(); ++x) {
-        out[x] = qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), qAlpha(in[x])));
-      }
+      for (int x = 0; x < width; ++x) out[x] = by_coverage[qAlpha(in[x])];
     }
     color_ = rgb;
   }

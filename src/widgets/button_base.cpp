@@ -94,9 +94,27 @@ void CButtonBaseUI::paintEvent(QPaintEvent*) {
   PaintStatus(painter);
   PaintLayers(painter);
   if (option.text.isEmpty() && option.icon.isNull()) return;  // an LED of a picture: no label
+  if (!option.icon.isNull()) {
+    DrawLabel(painter, option);  // an icon may change without the look the layer keeps
+    return;
+  }
+  PaintLabel(painter, option);
+}
+
+void CButtonBaseUI::PaintLabel(QPainter& painter, const QStyleOptionButton& option) {
+  if (label_.Restart(option, size(), devicePixelRatioF())) {
+    QStylePainter p(&label_.pixmap, this);
+    p.setFont(font());  // what painting on the button itself would start with
+    p.setPen(palette().color(foregroundRole()));
+    DrawLabel(p, option);
+  }
+  painter.drawPixmap(0, 0, label_.pixmap);
+}
+
+void CButtonBaseUI::DrawLabel(QStylePainter& painter, const QStyleOptionButton& option) {
   // A label wider than the button is drawn smaller rather than cut (2 px clear on each side).
   // The style sheet's label drawing puts its own font back, so a fitted text is drawn here.
-  const QFont fitted = FitTextFont(font(), option.text, contentsRect().width() - 4);
+  const QFont& fitted = LabelFont(option.text, contentsRect().width() - 4);
   if (fitted == font() || !option.icon.isNull()) {
     painter.drawControl(QStyle::CE_PushButtonLabel, option);
     return;
@@ -107,33 +125,51 @@ void CButtonBaseUI::paintEvent(QPaintEvent*) {
   painter.drawText(contentsRect(), Qt::AlignCenter, option.text);
 }
 
-void CButtonBaseUI::PaintBevel(QPainter& painter, const QStyleOptionButton& option) {
-  const qreal ratio = devicePixelRatioF();
-  const int features = static_cast<int>(option.features);
-  if (bevel_.isNull() || bevel_state_ != option.state || bevel_features_ != features ||
-      bevel_size_ != size() || bevel_ratio_ != ratio) {
-    bevel_ = QPixmap(size() * ratio);
-    bevel_.setDevicePixelRatio(ratio);
-    bevel_.fill(Qt::transparent);
-    QPainter p(&bevel_);
-    style()->drawControl(QStyle::CE_PushButtonBevel, &option, &p, this);
-    p.end();
-    bevel_state_ = option.state;
-    bevel_features_ = features;
-    bevel_size_ = size();
-    bevel_ratio_ = ratio;
+const QFont& CButtonBaseUI::LabelFont(const QString& text, int width) {
+  if (label_width_ != width || label_text_ != text || label_font_ != font()) {
+    label_font_ = font();
+    label_text_ = text;
+    label_width_ = width;
+    label_fitted_ = FitTextFont(label_font_, text, width);
   }
-  painter.drawPixmap(0, 0, bevel_);
+  return label_fitted_;
+}
+
+bool KeptButtonLayer::Restart(const QStyleOptionButton& option, const QSize& widget_size,
+                              qreal device_ratio) {
+  const int option_features = static_cast<int>(option.features);
+  if (!pixmap.isNull() && state == option.state && features == option_features &&
+      size == widget_size && ratio == device_ratio && text == option.text) {
+    return false;
+  }
+  pixmap = QPixmap(widget_size * device_ratio);
+  pixmap.setDevicePixelRatio(device_ratio);
+  pixmap.fill(Qt::transparent);
+  state = option.state;
+  features = option_features;
+  size = widget_size;
+  ratio = device_ratio;
+  text = option.text;
+  return true;
+}
+
+void CButtonBaseUI::PaintBevel(QPainter& painter, const QStyleOptionButton& option) {
+  if (bevel_.Restart(option, size(), devicePixelRatioF())) {
+    QPainter p(&bevel_.pixmap);
+    style()->drawControl(QStyle::CE_PushButtonBevel, &option, &p, this);
+  }
+  painter.drawPixmap(0, 0, bevel_.pixmap);
 }
 
 void CButtonBaseUI::changeEvent(QEvent* event) {
-  // A new style sheet, palette or font may change the bevel without changing the state.
+  // A new style sheet, palette or font may change the kept layers without changing the state.
   switch (event->type()) {
     case QEvent::StyleChange:
     case QEvent::PaletteChange:
     case QEvent::FontChange:
     case QEvent::EnabledChange:
-      bevel_ = QPixmap();
+      bevel_.pixmap = QPixmap();
+      label_.pixmap = QPixmap();
       break;
     default:
       break;
@@ -142,7 +178,8 @@ void CButtonBaseUI::changeEvent(QEvent* event) {
 }
 
 void CButtonBaseUI::resizeEvent(QResizeEvent* event) {
-  bevel_ = QPixmap();
+  bevel_.pixmap = QPixmap();
+  label_.pixmap = QPixmap();
   QPushButton::resizeEvent(event);
 }
 

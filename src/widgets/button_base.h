@@ -15,6 +15,8 @@
 
 #include "ui/control.h"
 
+class QStylePainter;
+
 namespace zova::widgets {
 
 // A layout colour: "#RRGGBB", "#AARRGGBB", "0xAARRGGBB" or "AARRGGBB"; invalid otherwise.
@@ -23,6 +25,19 @@ QColor ParseLayoutColor(const QString& text);
 // `font` made smaller, down to 6 pixels, until every line of `text` is at most `width` pixels
 // wide ("Menu" on a small key); `font` itself when the text fits already.
 QFont FitTextFont(const QFont& font, const QString& text, int width);
+
+// A drawn layer of a button kept between paints while the look it was drawn for (state, size,
+// display ratio, text) stays the same; a style, palette or font change drops it.
+struct KeptButtonLayer {
+  QPixmap pixmap;
+  QStyle::State state;
+  int features = 0;
+  QSize size;
+  qreal ratio = 0;
+  QString text;
+  // True when the layer must be drawn again: the pixmap is then cleared and ready for it.
+  bool Restart(const QStyleOptionButton& option, const QSize& widget_size, qreal device_ratio);
+};
 
 class CButtonBaseUI : public QPushButton, public ui::IControlUI {
   Q_OBJECT
@@ -45,12 +60,16 @@ class CButtonBaseUI : public QPushButton, public ui::IControlUI {
   // of the button (rounded borders), and a light preview repaints its buttons many times a
   // second with the same bevel: it is drawn once per state and size and kept.
   void PaintBevel(QPainter& painter, const QStyleOptionButton& option);
+  // The text, kept the same way: a keyboard preview repaints a hundred labels per frame.
+  void PaintLabel(QPainter& painter, const QStyleOptionButton& option);
+  void DrawLabel(QStylePainter& painter, const QStyleOptionButton& option);
+  // FitTextFont for the label, measured again only when the font, text or room changes.
+  const QFont& LabelFont(const QString& text, int width);
   QString normal_image_, hot_image_, pushed_image_, focused_image_, disabled_image_;
-  QPixmap bevel_;
-  QStyle::State bevel_state_;
-  int bevel_features_ = 0;
-  QSize bevel_size_;
-  qreal bevel_ratio_ = 0;
+  KeptButtonLayer bevel_, label_;
+  QFont label_font_, label_fitted_;
+  QString label_text_;
+  int label_width_ = -1;
 };
 
 }  // namespace zova::widgets

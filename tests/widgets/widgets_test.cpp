@@ -388,14 +388,8 @@ TEST(KeyLabels, FitTheirKeys) {
 }
 
 // The style sheet's font must not win over the fitted one: the painted label stays inside the key.
-TEST(KeyLabels, PaintedInsideAStyledKey) {
-  CDeviceKeyButtonUI key;
-  key.setStyleSheet(
-      QStringLiteral("zova--widgets--CDeviceKeyButtonUI { background: #000000; "
-                     "border: 1px solid #000000; padding: 0px; font-size: 11px; "
-                     "font-weight: 600; color: #00FF00; }"));
-  key.setText(QStringLiteral("Insert"));
-  key.resize(30, 24);
+// The columns a key's green label covers in a fresh paint: first and last, -1 when none.
+std::pair<int, int> LabelColumns(CDeviceKeyButtonUI& key) {
   const QImage image = key.grab().toImage();
   int left = image.width();
   int right = -1;
@@ -407,9 +401,29 @@ TEST(KeyLabels, PaintedInsideAStyledKey) {
       }
     }
   }
-  ASSERT_GE(right, 0) << "no label painted";
-  EXPECT_GE(left, 1);
-  EXPECT_LE(right, image.width() - 2);
+  return {left, right};
+}
+
+TEST(KeyLabels, PaintedInsideAStyledKey) {
+  CDeviceKeyButtonUI key;
+  key.setStyleSheet(
+      QStringLiteral("zova--widgets--CDeviceKeyButtonUI { background: #000000; "
+                     "border: 1px solid #000000; padding: 0px; font-size: 11px; "
+                     "font-weight: 600; color: #00FF00; }"));
+  key.setText(QStringLiteral("Ins"));
+  key.resize(60, 24);
+  ASSERT_GE(LabelColumns(key).second, 0) << "no label painted";
+  // The fitted label is kept between paints: a longer text, then a narrower key, are fitted
+  // again.
+  for (const auto& [text, width] :
+       {std::pair{QStringLiteral("Insert"), 60}, std::pair{QStringLiteral("Insert"), 30}}) {
+    key.setText(text);
+    key.resize(width, 24);
+    const auto [left, right] = LabelColumns(key);
+    ASSERT_GE(right, 0) << "no label painted";
+    EXPECT_GE(left, 1) << text.toStdString() << " in " << width;
+    EXPECT_LE(right, width - 2) << text.toStdString() << " in " << width;
+  }
 }
 
 TEST(CursorNames, EveryNameOfTheTableMaps) {
