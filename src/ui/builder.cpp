@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QScrollArea>
@@ -85,20 +86,31 @@ QWidget* CDialogBuilder::Create(const QString& skin, QWidget* parent) {
   }
   QList<QWidget*> all = root->findChildren<QWidget*>();
   all.prepend(root);
-  for (QWidget* w : all) ApplyDynamicAttributes(w);
-  if (depth_ == 0) RestyleEarlyStyled(all);
-  return root;
-}
-
-void CDialogBuilder::RestyleEarlyStyled(const QList<QWidget*>& built) {
-  // A layout's "visible" shows a control as it is read, which styles it inside a styled window
-  // before its later properties are read; the style sheet picks controls by those ("class").
-  for (QWidget* w : built) {
-    if (!w->testAttribute(Qt::WA_WState_Polished) || w->dynamicPropertyNames().isEmpty()) continue;
+  for (QWidget* w : all) {
+    w->removeEventFilter(&late_properties_);
+    ApplyDynamicAttributes(w);
+  }
+  // Controls styled before all their properties were read are styled again.
+  for (QWidget* w : std::as_const(late_properties_.late)) {
+    if (!w) continue;
     w->style()->unpolish(w);
     w->style()->polish(w);
   }
+  late_properties_.late.clear();
+  return root;
 }
+
+namespace detail {
+
+bool LatePropertyWatch::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::DynamicPropertyChange && watched->isWidgetType()) {
+    auto* w = static_cast<QWidget*>(watched);
+    if (w->testAttribute(Qt::WA_WState_Polished) && !late.contains(w)) late.append(w);
+  }
+  return false;
+}
+
+}  // namespace detail
 
 QWidget* CDialogBuilder::createWidget(const QString& class_name, QWidget* parent,
                                       const QString& name) {
@@ -132,6 +144,7 @@ QWidget* CDialogBuilder::createWidget(const QString& class_name, QWidget* parent
   QWidget* home = parent;
   if (auto* area = qobject_cast<QScrollArea*>(parent)) home = area->viewport();
   if (w->parentWidget() != home) w->setParent(home);
+  w->installEventFilter(&late_properties_);
   if (!name.isEmpty()) w->setObjectName(name);
   return w;
 }

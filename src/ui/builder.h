@@ -12,9 +12,13 @@
 // Dynamic properties of the elements reach IControlUI::SetAttribute of our controls.
 
 #include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUiLoader>
+#include <QWidget>
 #include <functional>
 
 namespace zova::ui {
@@ -59,6 +63,17 @@ class DesignerPluginsHidden {
   QStringList saved_;
 };
 
+// Notes the controls that receive a dynamic property after they were styled: a layout's
+// "visible" shows (and so styles) a control as it is read, before its later properties, and the
+// style sheet picks controls by those ("class").
+class LatePropertyWatch : public QObject {
+ public:
+  QList<QPointer<QWidget>> late;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 }  // namespace detail
 
 class CDialogBuilder : private detail::DesignerPluginsHidden, public QUiLoader {
@@ -74,10 +89,8 @@ class CDialogBuilder : private detail::DesignerPluginsHidden, public QUiLoader {
   QWidget* createWidget(const QString& class_name, QWidget* parent, const QString& name) override;
 
  private:
-  // Styles again the built controls that were styled before all their properties were read.
-  static void RestyleEarlyStyled(const QList<QWidget*>& built);
-
   IDialogBuilderCallback* callback_;
+  detail::LatePropertyWatch late_properties_;
   QString error_;
   int depth_ = 0;  // nesting of placeholder layouts, bounded against cycles
 };
