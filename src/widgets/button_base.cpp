@@ -114,7 +114,7 @@ void CButtonBaseUI::PaintLabel(QPainter& painter, const QStyleOptionButton& opti
 void CButtonBaseUI::DrawLabel(QStylePainter& painter, const QStyleOptionButton& option) {
   // A label wider than the button is drawn smaller rather than cut (2 px clear on each side).
   // The style sheet's label drawing puts its own font back, so a fitted text is drawn here.
-  const QFont& fitted = LabelFont(option.text, contentsRect().width() - 4);
+  const QFont fitted = FitTextFont(font(), option.text, contentsRect().width() - 4);
   if (fitted == font() || !option.icon.isNull()) {
     painter.drawControl(QStyle::CE_PushButtonLabel, option);
     return;
@@ -123,16 +123,6 @@ void CButtonBaseUI::DrawLabel(QStylePainter& painter, const QStyleOptionButton& 
   painter.setPen(option.palette.color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                       QPalette::ButtonText));
   painter.drawText(contentsRect(), Qt::AlignCenter, option.text);
-}
-
-const QFont& CButtonBaseUI::LabelFont(const QString& text, int width) {
-  if (label_width_ != width || label_text_ != text || label_font_ != font()) {
-    label_font_ = font();
-    label_text_ = text;
-    label_width_ = width;
-    label_fitted_ = FitTextFont(label_font_, text, width);
-  }
-  return label_fitted_;
 }
 
 bool KeptButtonLayer::Restart(const QStyleOptionButton& option, const QSize& widget_size,
@@ -175,12 +165,6 @@ void CButtonBaseUI::changeEvent(QEvent* event) {
       break;
   }
   QPushButton::changeEvent(event);
-}
-
-void CButtonBaseUI::resizeEvent(QResizeEvent* event) {
-  bevel_.pixmap = QPixmap();
-  label_.pixmap = QPixmap();
-  QPushButton::resizeEvent(event);
 }
 
 }  // namespace zova::widgets

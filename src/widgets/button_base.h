@@ -48,7 +48,6 @@ class CButtonBaseUI : public QPushButton, public ui::IControlUI {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   // Layers drawn over the status image and under the text.
   virtual void PaintLayers(QPainter& painter) { (void)painter; }
   // Sends a notification of ours through the window that holds the button.
@@ -63,13 +62,8 @@ class CButtonBaseUI : public QPushButton, public ui::IControlUI {
   // The text, kept the same way: a keyboard preview repaints a hundred labels per frame.
   void PaintLabel(QPainter& painter, const QStyleOptionButton& option);
   void DrawLabel(QStylePainter& painter, const QStyleOptionButton& option);
-  // FitTextFont for the label, measured again only when the font, text or room changes.
-  const QFont& LabelFont(const QString& text, int width);
   QString normal_image_, hot_image_, pushed_image_, focused_image_, disabled_image_;
   KeptButtonLayer bevel_, label_;
-  QFont label_font_, label_fitted_;
-  QString label_text_;
-  int label_width_ = -1;
 };
 
 }  // namespace zova::widgets
