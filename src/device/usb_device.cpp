@@ -23,6 +23,9 @@ constexpr int kHeadsetReportTimeoutMs = 50;
 // The light thread sleeps at most as long as the slowest effect step (ten ticks of 15.625 ms at
 // speed 0; sixteen for the mouse's slowest row), rounded up.
 constexpr int64_t kLongestPassWaitMs = 250;
+// A light thread whose frame nobody takes looks again at least this often; a new viewer (a shown
+// preview, a stream) wakes it at once.
+constexpr auto kRestCheck = std::chrono::milliseconds(1000);
 // The button of a device picture that shows the logo's light.
 constexpr const char* kLogoButtonName = "logo";
 
@@ -149,7 +152,15 @@ void CVornixUSBDevice::set_window_hidden(bool hidden) {
 void CVornixUSBDevice::set_host_light_control(bool on) {
   host_light_control_.store(on);
   if (on && kind() == kDeviceKeyboard && !device_name_.empty()) channel_.StartHostLighting();
-  frame_changed();
+  viewers_changed();
+}
+
+void CVornixUSBDevice::set_window_active(bool active) {
+  if (window_active_.exchange(active) != active) viewers_changed();
+}
+
+void CVornixUSBDevice::set_tab_selected(bool selected) {
+  if (tab_selected_.exchange(selected) != selected) viewers_changed();
 }
 
 void CVornixUSBDevice::SetLightInfo(const LightEffectRecord& record) {
@@ -157,7 +168,7 @@ void CVornixUSBDevice::SetLightInfo(const LightEffectRecord& record) {
     std::lock_guard<std::mutex> guard(light_record_mutex_);
     light_record_ = record;
   }
-  frame_changed();
+  viewers_changed();  // the mode decides what streams
 }
 
 int CVornixUSBDevice::ReloadLighting() {
@@ -299,8 +310,13 @@ void CVornixUSBDevice::frame_changed() {
   }
 }
 
+void CVornixUSBDevice::viewers_changed() {
+  frame_changed();
+  light_wake_->set();
+}
+
 void CVornixUSBDevice::frame_entry_changed() {
-  if (preview_shown()) {
+  if (preview_shown() || streams_changed_frames()) {
     frame_changed();
   } else {
     frame_generation_.fetch_add(1);
@@ -315,12 +331,24 @@ bool CVornixUSBDevice::streams_frames() const {
                                  led_count(), frame_.size()) > 0;
 }
 
+bool CVornixUSBDevice::streams_changed_frames() const {
+  lighting::DeviceKind lit{};
+  return !device_name_.empty() && host_light_control_.load() && lit_device_kind(kind(), lit) &&
+         lit == lighting::DeviceKind::kHeadset;
+}
+
+bool CVornixUSBDevice::frame_wanted() const {
+  return preview_shown() || streams_frames() || streams_changed_frames();
+}
+
 bool CVornixUSBDevice::rest_publisher(uint64_t seen) {
   publisher_resting_.store(true);
   // Asked after the flag is set, so a change that starts streaming either is seen here or finds
   // the publisher resting and wakes it. A streamed frame goes out every period, changed or not.
-  // A change to a shown preview that came before the flag was set found no one resting.
-  if (streams_frames() || (preview_shown() && frame_generation_.load() != seen)) {
+  // A change to a shown preview or to the headset's lights that came before the flag was set
+  // found no one resting.
+  if (streams_frames() ||
+      ((preview_shown() || streams_changed_frames()) && frame_generation_.load() != seen)) {
     publisher_resting_.store(false);
     return false;
   }
@@ -434,25 +462,36 @@ void CVornixUSBDevice::stop_worker(Worker& worker, std::chrono::milliseconds tim
 void CVornixUSBDevice::start_light_thread() {
   stop_light_thread();
   const std::string exit_line = light_exit_line();
-  light_thread_.start([this, gate = gate_, exit_line](const ManualResetEvent& stop) {
-    std::chrono::milliseconds wait = kPassWait;
-    while (!stop.wait_for(wait)) {
-      bool idle = false;
-      {
-        const ThreadGate::Pass pass = gate->enter();
-        if (!pass) break;
-        idle = !channel_.is_open();
-        if (!idle && !channel_.synchronised_lighting()) {
-          light_thread_pass();
-          wait = light_pass_wait();
-        } else {
-          wait = kSyncPollWait;  // another thread drives the frame: look again each tick
+  light_thread_.start(
+      [this, gate = gate_, wake = light_wake_, exit_line](const ManualResetEvent& stop) {
+        std::chrono::milliseconds wait = kPassWait;
+        while (!stop.wait_for(wait)) {
+          bool idle = false;
+          bool resting = false;
+          {
+            const ThreadGate::Pass pass = gate->enter();
+            if (!pass) break;
+            // Cleared before the viewers are asked: a viewer that comes after sets it again.
+            wake->reset();
+            idle = !channel_.is_open();
+            if (!idle && channel_.synchronised_lighting()) {
+              wait = kSyncPollWait;  // another thread drives the frame: look again each tick
+            } else if (!idle) {
+              resting = !frame_wanted();  // no preview shows it and nothing streams it
+              if (!resting) {
+                light_thread_pass();
+                wait = light_pass_wait();
+              }
+            }
+          }
+          if (idle && stop.wait_for(kClosedIdle)) break;
+          if (resting) {
+            wake->wait_for(kRestCheck);  // a new viewer or the stop ends the rest
+            wait = kPassWait;
+          }
         }
-      }
-      if (idle && stop.wait_for(kClosedIdle)) break;
-    }
-    debug_line(exit_line);
-  });
+        debug_line(exit_line);
+      });
 }
 
 void CVornixUSBDevice::light_thread_pass() {
@@ -469,6 +508,9 @@ std::chrono::milliseconds CVornixUSBDevice::light_pass_wait() const {
 }
 
 void CVornixUSBDevice::stop_light_thread() {
+  // A resting thread waits on its wake event: it is set after the stop, so the thread sees both.
+  light_thread_.request_stop();
+  light_wake_->set();
   stop_worker(light_thread_, kLightStopTimeout);
 }
 

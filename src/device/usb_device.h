@@ -186,16 +186,12 @@ class CVornixUSBDevice {
   // Stores the flag; switching it on for a keyboard sends StartHostLighting.
   void set_host_light_control(bool on);
   bool host_light_control() const { return host_light_control_.load(); }
-  void set_window_active(bool active) {
-    if (window_active_.exchange(active) != active) frame_changed();
-  }
+  void set_window_active(bool active);
   bool window_active() const { return window_active_.load(); }
   // Whether the device's tab is the selected one (set by the tab). The preview shows only while
   // the tab is selected and the window active: otherwise a changed frame entry does not wake a
   // resting publisher, as nothing would show it; showing the preview again does.
-  void set_tab_selected(bool selected) {
-    if (tab_selected_.exchange(selected) != selected) frame_changed();
-  }
+  void set_tab_selected(bool selected);
   bool preview_shown() const { return window_active_.load() && tab_selected_.load(); }
   void set_selector_index(int index) { selector_index_ = index; }
   int selector_index() const { return selector_index_; }
@@ -318,9 +314,19 @@ class CVornixUSBDevice {
   std::atomic<bool> publisher_resting_{false};
   // A change of what a publication shows or streams: wakes a resting publisher.
   void frame_changed();
-  // A frame entry took a new value: wakes a resting publisher only while the preview shows.
+  // A change of who takes the frame (preview, stream): also wakes a resting light thread.
+  void viewers_changed();
+  // A frame entry took a new value: wakes a resting publisher only while the preview shows or
+  // the headset takes the change.
   void frame_entry_changed();
+  // The streaming modes send the frame every period, changed or not.
   bool streams_frames() const;
+  // The headset's light reports carry every change of the frame while the host controls them.
+  bool streams_changed_frames() const;
+  // Something takes the frame: without a shown preview or a stream the light thread rests.
+  bool frame_wanted() const;
+  // Set when a viewer of the frame appears, and after the stop: ends a light thread's rest.
+  std::shared_ptr<ManualResetEvent> light_wake_ = std::make_shared<ManualResetEvent>();
   std::atomic<bool> host_light_control_{true};
   std::atomic<bool> window_active_{true};
   std::atomic<bool> tab_selected_{true};

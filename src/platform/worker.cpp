@@ -16,6 +16,10 @@ bool Worker::start(Body body) {
   return true;
 }
 
+void Worker::request_stop() {
+  if (thread_.joinable()) shared_->stop.set();
+}
+
 bool Worker::stop(std::chrono::milliseconds timeout) {
   if (!thread_.joinable()) return false;
   shared_->stop.set();

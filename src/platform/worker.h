@@ -28,6 +28,10 @@ class Worker {
   // Starts the thread; false when one is already running.
   bool start(Body body);
 
+  // Sets the stop event without waiting: a body that waits on an event of its own can then be
+  // woken and find the stop set.
+  void request_stop();
+
   // Sets the stop event and waits at most `timeout`. True when the thread ended in time;
   // false when it was detached (or never started).
   bool stop(std::chrono::milliseconds timeout);

@@ -579,6 +579,65 @@ TEST_F(DeviceTest, LightThreadRunsOnlyWhileOpenAndNotSynchronised) {
   EXPECT_FALSE(device_.light_thread_running());
 }
 
+// Nothing takes the frame of a device whose tab is not shown and which streams nothing: its light
+// thread rests, wakes as soon as the tab is shown or a streaming mode starts, and still stops at
+// once while resting.
+TEST_F(DeviceTest, LightThreadRestsWhileNothingTakesItsFrame) {
+  device_.set_device_name("XML\\DeviceXml\\device.xml");
+  device_.set_kind(kDeviceMouse);
+  device_.set_led_count(4);
+  device_.command_channel().set_open(true);
+  device_.set_tab_selected(false);
+  device_.start_light_thread();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(device_.passes.load(), 0) << "nobody sees or receives this frame";
+  device_.set_tab_selected(true);
+  const auto shown = Clock::now();
+  while (device_.passes.load() == 0 && Clock::now() - shown < 2s) std::this_thread::sleep_for(1ms);
+  EXPECT_LT(Clock::now() - shown, 500ms) << "the shown preview wakes the thread at once";
+  // Behind another window the preview is not shown either; the streaming mode wakes it.
+  device_.set_window_active(false);
+  std::this_thread::sleep_for(30ms);
+  const int resting = device_.passes.load();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(device_.passes.load(), resting);
+  LightEffectRecord record = device_.light_record();
+  record[light_record::kMode] = kHostLightMode;
+  device_.SetLightInfo(record);
+  const auto streaming = Clock::now();
+  while (device_.passes.load() == resting && Clock::now() - streaming < 2s) {
+    std::this_thread::sleep_for(1ms);
+  }
+  EXPECT_LT(Clock::now() - streaming, 500ms) << "the streamed mode wakes the thread at once";
+  // Resting again, it stops without waiting for its next look.
+  record[light_record::kMode] = 0;
+  device_.SetLightInfo(record);
+  std::this_thread::sleep_for(30ms);
+  const auto start = Clock::now();
+  device_.stop_light_thread();
+  EXPECT_LT(Clock::now() - start, 200ms);
+  EXPECT_FALSE(device_.light_thread_running());
+}
+
+// The headset's lights are the host's frame: its light thread runs with its tab unseen.
+TEST_F(DeviceTest, HeadsetLightThreadRunsWithItsTabUnseen) {
+  device_.set_device_name("XML\\DeviceXml\\device.xml");
+  device_.set_kind(kDeviceHeadset);
+  device_.command_channel().set_open(true);
+  device_.set_tab_selected(false);
+  device_.set_window_active(false);
+  device_.start_light_thread();
+  const auto start = Clock::now();
+  while (device_.passes.load() == 0 && Clock::now() - start < 2s) std::this_thread::sleep_for(1ms);
+  EXPECT_GT(device_.passes.load(), 0);
+  device_.set_host_light_control(false);  // the device's own lighting: nothing to compute
+  std::this_thread::sleep_for(30ms);
+  const int resting = device_.passes.load();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(device_.passes.load(), resting);
+  device_.stop_light_thread();
+}
+
 TEST_F(DeviceTest, LightThreadThatDoesNotEndInTimeIsLeftBehindSafely) {
   {
     ProbeDevice device;

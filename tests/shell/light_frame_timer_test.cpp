@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QScreen>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -237,6 +238,49 @@ TEST_F(LightPublishTest, AnInactiveWindowStillStreamsTheHostLightMode) {
   const int start = pad_->published.load();
   pump(500);
   EXPECT_GT(pad_->published.load(), start + 10);
+}
+
+// The headset's lights show the host's frame: a change reaches its light registers with its tab
+// unselected and the window behind another, and an unchanged frame lets the timer rest.
+class HeadsetStreamTest : public MainWndFixture {
+ protected:
+  void SetUp() override {
+    Prepare([](int) { return std::make_unique<CountingDevice>(); });
+    Start();
+    demo_->apply("+headset");
+    ASSERT_TRUE(wait_until([&] { return (tab_ = HeadsetTab()) && tab_->shown(); }, 5000));
+    headset_ = tab_->device();
+    ASSERT_TRUE(wait_until([&] { return !tab_->timer_running(kTimerLightFrame); }, 3000));
+  }
+  CDeviceOptionUI* HeadsetTab() const {
+    for (CDeviceOptionUI* tab : window_->tabs()) {
+      if (tab->page() && tab->page()->kind() == kDeviceHeadset) return tab;
+    }
+    return nullptr;
+  }
+  CDeviceOptionUI* tab_ = nullptr;
+  CVornixUSBDevice* headset_ = nullptr;
+};
+
+TEST_F(HeadsetStreamTest, AChangeReachesTheHeadsetWithItsTabUnseen) {
+  tab_->set_selected(false);
+  headset_->set_window_active(false);
+  pump(100);
+  ASSERT_TRUE(wait_until([&] { return !tab_->timer_running(kTimerLightFrame); }, 2000));
+  // Each component scaled by the level: 200, 100, 50 at level 128 are 100, 50, 25; then
+  // 40, 80, 120 at level 64 are 10, 20, 30.
+  auto& sim = *demo_->headset().wired;
+  const auto reaches = [&](uint32_t entry, std::array<uint8_t, 3> expected) {
+    std::thread([&] { headset_->set_frame_entry(4, entry); }).join();
+    return wait_until(
+        [&] { return sim.headset_led(0, 4) == expected && sim.headset_led(1, 4) == expected; },
+        2000);
+  };
+  EXPECT_TRUE(reaches(pack_frame_entry({200, 100, 50, 128}), {100, 50, 25}));
+  pump(300);
+  EXPECT_TRUE(reaches(pack_frame_entry({40, 80, 120, 64}), {10, 20, 30}));
+  // Sent once: the timer rests again until the next change.
+  EXPECT_TRUE(wait_until([&] { return !tab_->timer_running(kTimerLightFrame); }, 2000));
 }
 
 // The keyboard previews its frame on the key buttons of its light view; in its other views the
