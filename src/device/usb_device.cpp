@@ -17,9 +17,9 @@ constexpr auto kPassWait = std::chrono::milliseconds(1);
 constexpr auto kClosedIdle = std::chrono::milliseconds(100);
 constexpr auto kFailedFramePause = std::chrono::milliseconds(200);
 constexpr auto kSyncPollWait = std::chrono::milliseconds(16);
-// The headset's light reports are written synchronously on the user-interface thread: a short
-// bound keeps a stalled write from freezing the window.
-constexpr int kHeadsetReportTimeoutMs = 50;
+// The headset's light reports of one frame are written synchronously on the user-interface
+// thread: a short bound keeps a stalled write from freezing the window.
+constexpr int kHeadsetFrameTimeoutMs = 100;
 // The light thread sleeps at most as long as the slowest effect step (ten ticks of 15.625 ms at
 // speed 0; sixteen for the mouse's slowest row), rounded up.
 constexpr int64_t kLongestPassWaitMs = 250;
@@ -416,18 +416,25 @@ void CVornixUSBDevice::stream_headset_reports() {
   std::lock_guard<std::mutex> light(channel_.light_lock());
   std::lock_guard<std::mutex> io(channel_.io_lock());
   // The headset keeps its registers: a report that did not change since it last went out is not
-  // sent again, so a still frame costs nothing.
+  // sent again, so a still frame costs nothing. The changed ones go out as one batch.
+  std::array<size_t, lighting::kHeadsetReportCount> changed{};
+  std::array<std::span<const uint8_t>, lighting::kHeadsetReportCount> batch;
+  size_t count = 0;
   for (size_t i = 0; i < reports.size(); ++i) {
     const bool known = (headset_reports_sent_ >> i & 1u) != 0;
     if (known && reports[i] == last_headset_reports_[i]) continue;
-    if (!channel_.wired_interface().set_output_report(
-            reports[i].data(), static_cast<uint32_t>(reports[i].size()), kHeadsetReportTimeoutMs)) {
-      headset_reports_sent_ &= ~(1u << i);
-      return;
-    }
-    last_headset_reports_[i] = reports[i];
-    headset_reports_sent_ |= 1u << i;
+    changed[count] = i;
+    batch[count++] = reports[i];
   }
+  if (count == 0) return;
+  const size_t sent = channel_.wired_interface().set_output_reports(std::span(batch.data(), count),
+                                                                    kHeadsetFrameTimeoutMs);
+  for (size_t k = 0; k < sent; ++k) {
+    last_headset_reports_[changed[k]] = reports[changed[k]];
+    headset_reports_sent_ |= 1u << changed[k];
+  }
+  // The report that failed is sent again with the next frame, whatever it holds then.
+  if (sent < count) headset_reports_sent_ &= ~(1u << changed[sent]);
 }
 
 // ------------------------------------------------------------------ threads

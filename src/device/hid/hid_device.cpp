@@ -263,16 +263,29 @@ int CHidDevice::write_report(const uint8_t* buffer, uint32_t length, uint32_t* b
 }
 
 bool CHidDevice::set_output_report(const uint8_t* buffer, uint32_t length, int milliseconds) {
+  if (!buffer || length == 0) return false;
+  const std::span<const uint8_t> one[] = {{buffer, length}};
+  return set_output_reports(one, milliseconds) == 1;
+}
+
+size_t CHidDevice::set_output_reports(std::span<const std::span<const uint8_t>> reports,
+                                      int milliseconds) {
   const auto state = snapshot();
-  if (!state || !buffer || length == 0 || !state->write_access) return false;
+  if (!state || !state->write_access) return 0;
   const hid::TopLevelCollection& tlc = state->collection();
-  const uint32_t own_length = tlc.report_length(hid::ReportType::output, buffer[0]);
-  if (own_length == 0 || !tlc.has_report_id(buffer[0])) return false;
-  // A shorter report is zero-padded to its own length.
-  std::vector<uint8_t> report(own_length, 0);
-  std::memcpy(report.data(), buffer, std::min(length, own_length));
-  return state->queue->set_output_report(report.data(), report.size(), milliseconds) ==
-         HidIoStatus::ok;
+  std::vector<std::vector<uint8_t>> padded;
+  for (const std::span<const uint8_t> report : reports) {
+    // A report the collection does not know ends the batch before it.
+    if (report.empty() || !tlc.has_report_id(report[0])) break;
+    const uint32_t own_length = tlc.report_length(hid::ReportType::output, report[0]);
+    if (own_length == 0) break;
+    // A shorter report is zero-padded to its own length.
+    std::vector<uint8_t>& out = padded.emplace_back(own_length, 0);
+    std::memcpy(out.data(), report.data(), std::min<size_t>(report.size(), own_length));
+  }
+  size_t sent = 0;
+  state->queue->set_output_reports(std::move(padded), milliseconds, sent);
+  return sent;
 }
 
 uint64_t CHidDevice::unrouted_reports() const {

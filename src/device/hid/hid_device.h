@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,9 @@ class CHidDevice {
   bool set_output_report(const uint8_t* buffer, uint32_t length,
                          int milliseconds = kSetOutputReportTimeoutMs);
   static constexpr int kSetOutputReportTimeoutMs = 1000;
+  // Output reports in order as one batch, waiting at most `milliseconds` for all of them; the
+  // first that fails (or is not one of this collection's) ends it. Returns how many went out.
+  size_t set_output_reports(std::span<const std::span<const uint8_t>> reports, int milliseconds);
 
   // Reports of the interface whose id belongs to none of its collections, dropped (0 when
   // closed); reports this open's queue dropped because it was full.

@@ -40,12 +40,19 @@ std::string node_key(const HidBackend* backend, std::string_view path, bool read
   return key;
 }
 
+// The reports of one send: after a failure the writer skips the rest.
+struct WriteBatch {
+  bool failed = false;
+};
+
 struct WriteJob {
   std::vector<uint8_t> bytes;
   bool output_report = false;  // set_output_report rather than write
   bool started = false;
   bool done = false;
   HidIoStatus status = HidIoStatus::failed;
+  std::shared_ptr<WriteBatch> batch;
+  bool last = true;  // the sender waits for the last report of its send only
 };
 
 }  // namespace
@@ -78,6 +85,8 @@ struct HidNode::Core {
 
   void route(const uint8_t* data, size_t size);
   void read_loop();
+  // Marks a job done with `status` (under the mutex).
+  void finish(WriteJob& job, HidIoStatus status);
   void write_loop();
 };
 
@@ -133,6 +142,10 @@ void HidNode::Core::write_loop() {
     if (stopping) break;
     const std::shared_ptr<WriteJob> job = jobs.front();
     jobs.pop_front();
+    if (job->batch->failed) {  // an earlier report of the same send failed: not sent
+      finish(*job, HidIoStatus::failed);
+      continue;
+    }
     job->started = true;
     writer_busy = true;
     lock.unlock();
@@ -148,13 +161,19 @@ void HidNode::Core::write_loop() {
     }
     lock.lock();
     writer_busy = false;
-    job->status = status;
-    job->done = true;
-    changed.notify_all();
+    if (status != HidIoStatus::ok) job->batch->failed = true;
+    finish(*job, status);
   }
   writer_exited = true;
   lock.unlock();
   changed.notify_all();
+}
+
+void HidNode::Core::finish(WriteJob& job, HidIoStatus status) {
+  job.status = status;
+  job.done = true;
+  // Only the end of a send wakes the waiters: a batch of reports costs its sender one wake-up.
+  if (job.last) changed.notify_all();
 }
 
 // --- HidNode ---
@@ -306,40 +325,71 @@ HidIoStatus HidCollectionQueue::read(std::vector<uint8_t>& report, int timeout_m
 }
 
 HidIoStatus HidCollectionQueue::write(const uint8_t* buffer, size_t length, int timeout_ms) {
-  return send(buffer, length, false, timeout_ms);
+  size_t sent = 0;
+  return send({std::vector<uint8_t>(buffer, buffer + length)}, false, timeout_ms, sent);
 }
 
 HidIoStatus HidCollectionQueue::set_output_report(const uint8_t* buffer, size_t length,
                                                   int timeout_ms) {
-  return send(buffer, length, true, timeout_ms);
+  size_t sent = 0;
+  return send({std::vector<uint8_t>(buffer, buffer + length)}, true, timeout_ms, sent);
 }
 
-HidIoStatus HidCollectionQueue::send(const uint8_t* buffer, size_t length, bool output_report,
-                                     int timeout_ms) {
-  auto job = std::make_shared<WriteJob>();
-  job->bytes.assign(buffer, buffer + length);
-  job->output_report = output_report;
+HidIoStatus HidCollectionQueue::set_output_reports(std::vector<std::vector<uint8_t>> reports,
+                                                   int timeout_ms, size_t& sent) {
+  return send(std::move(reports), true, timeout_ms, sent);
+}
+
+HidIoStatus HidCollectionQueue::send(std::vector<std::vector<uint8_t>> reports, bool output_report,
+                                     int timeout_ms, size_t& sent) {
+  sent = 0;
+  if (reports.empty()) return HidIoStatus::ok;
+  const auto batch = std::make_shared<WriteBatch>();
+  std::vector<std::shared_ptr<WriteJob>> batch_jobs;
+  for (std::vector<uint8_t>& bytes : reports) {
+    auto job = std::make_shared<WriteJob>();
+    job->bytes = std::move(bytes);
+    job->output_report = output_report;
+    job->batch = batch;
+    job->last = false;
+    batch_jobs.push_back(std::move(job));
+  }
+  batch_jobs.back()->last = true;
   HidNode::Core& core = *node_->core_;
   State& queue = *state_;
   std::unique_lock<std::mutex> lock(core.mutex);
   if (queue.aborted) return HidIoStatus::aborted;
   if (core.dead || !core.has_writer) return HidIoStatus::failed;
-  core.jobs.push_back(job);
+  core.jobs.insert(core.jobs.end(), batch_jobs.begin(), batch_jobs.end());
   core.changed.notify_all();
-  auto finished = [&] { return job->done || queue.aborted; };
+  auto finished = [&] { return batch_jobs.back()->done || queue.aborted; };
   if (timeout_ms < 0) {
     core.changed.wait(lock, finished);
   } else {
     core.changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), finished);
   }
-  if (job->done) return job->status;
-  if (!job->started) {
-    // Never reached the kernel: take it back.
-    core.jobs.erase(std::remove(core.jobs.begin(), core.jobs.end(), job), core.jobs.end());
-  } else {
-    // Still inside the kernel: it may yet go out, and whatever follows on this file waits
-    // behind it. Later opens start on a fresh file.
-    core.stale = true;
+  // Counted from the first: the reports that went out before one failed or was still waiting.
+  for (const auto& job : batch_jobs) {
+    if (!job->done || job->status != HidIoStatus::ok) break;
+    ++sent;
+  }
+  if (batch_jobs.back()->done) {
+    // The first failure tells why; the reports after it were skipped.
+    for (const auto& job : batch_jobs) {
+      if (job->status != HidIoStatus::ok) return job->status;
+    }
+    return HidIoStatus::ok;
+  }
+  for (const auto& job : batch_jobs) {
+    if (job->done) continue;
+    if (!job->started) {
+      // Never reached the kernel: take it back.
+      core.jobs.erase(std::remove(core.jobs.begin(), core.jobs.end(), job), core.jobs.end());
+    } else {
+      // Still inside the kernel: it may yet go out, and whatever follows on this file waits
+      // behind it. Later opens start on a fresh file.
+      core.stale = true;
+    }
   }
   return queue.aborted ? HidIoStatus::aborted : HidIoStatus::timeout;
 }

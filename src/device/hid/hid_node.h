@@ -44,6 +44,11 @@ class HidCollectionQueue {
   HidIoStatus write(const uint8_t* buffer, size_t length, int timeout_ms);
   // The same as a synchronous output report (hidraw's HIDIOCSOUTPUT takes the write path too).
   HidIoStatus set_output_report(const uint8_t* buffer, size_t length, int timeout_ms);
+  // Output reports in order, as one batch that wakes the caller once, waiting at most
+  // `timeout_ms` for all of them. The first that fails ends the batch (the rest are not sent);
+  // `sent` counts the reports from the first that went out before any failed or was left.
+  HidIoStatus set_output_reports(std::vector<std::vector<uint8_t>> reports, int timeout_ms,
+                                 size_t& sent);
   // Wakes a pending read and write with `aborted`; every later one fails at once.
   void abort();
 
@@ -55,7 +60,8 @@ class HidCollectionQueue {
   friend class HidNode;
   struct State;
   HidCollectionQueue(std::shared_ptr<HidNode> node, size_t collection_index);
-  HidIoStatus send(const uint8_t* buffer, size_t length, bool output_report, int timeout_ms);
+  HidIoStatus send(std::vector<std::vector<uint8_t>> reports, bool output_report, int timeout_ms,
+                   size_t& sent);
   std::shared_ptr<HidNode> node_;
   std::shared_ptr<State> state_;
 };

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <mutex>
 #include <set>
+#include <span>
 #include <thread>
 
 #include "sim/sim_bus.h"
@@ -40,11 +42,25 @@ class RecordingInterface : public sim::SimHidInterface {
   }
   bool on_set_output_report(const std::vector<uint8_t>& report) override {
     std::lock_guard<std::mutex> lock(m_);
+    // The device refuses the output report numbered `refused_` (counted from 0) and keeps no copy.
+    if (set_output_attempts_++ == refused_) return false;
     set_outputs_.push_back(report);
     return true;
   }
 
+ public:
+  void refuse_output_report(size_t number) {
+    std::lock_guard<std::mutex> lock(m_);
+    refused_ = number;
+  }
+  size_t set_output_attempts() {
+    std::lock_guard<std::mutex> lock(m_);
+    return set_output_attempts_;
+  }
+
  private:
+  size_t set_output_attempts_ = 0;
+  size_t refused_ = SIZE_MAX;
   std::mutex m_;
   std::vector<std::vector<uint8_t>> outputs_;
   std::vector<std::vector<uint8_t>> set_outputs_;
@@ -315,6 +331,61 @@ TEST_F(HidDeviceTest, AStalledOutputReportReturnsWithinItsTimeOut) {
   ASSERT_EQ(pending.wait_for(1s), std::future_status::ready);
   EXPECT_FALSE(pending.get());
   headset_->set_stalled(false);
+}
+
+// Four light reports, each telling its place in byte 2.
+std::vector<std::vector<uint8_t>> NumberedLightReports() {
+  std::vector<std::vector<uint8_t>> reports(4, std::vector<uint8_t>(17, 0));
+  for (size_t i = 0; i < reports.size(); ++i) {
+    reports[i][0] = 0xFF;
+    reports[i][2] = static_cast<uint8_t>(i);
+  }
+  return reports;
+}
+
+TEST_F(HidDeviceTest, ABatchOfOutputReportsGoesOutInOrderUntilOneIsRefused) {
+  CHidDevice headset;
+  ASSERT_TRUE(headset.open(hs_path(), true, true, true, false));
+  const auto reports = NumberedLightReports();
+  const std::vector<std::span<const uint8_t>> batch(reports.begin(), reports.end());
+  EXPECT_EQ(headset.set_output_reports(batch, 1000), 4u);
+  auto sent = headset_->set_outputs();
+  ASSERT_EQ(sent.size(), 4u);
+  for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i][2], i);
+  // The second of the next batch is refused: the first went out, the two after it are not tried.
+  headset_->refuse_output_report(5);
+  EXPECT_EQ(headset.set_output_reports(batch, 1000), 1u);
+  EXPECT_EQ(headset_->set_output_attempts(), 6u);
+  sent = headset_->set_outputs();
+  ASSERT_EQ(sent.size(), 5u);
+  EXPECT_EQ(sent[4][2], 0);
+  // A report of an id the collection does not have ends the batch before it.
+  std::vector<uint8_t> foreign = reports[2];
+  foreign[0] = 0x7E;
+  const std::vector<std::span<const uint8_t>> mixed{reports[0], foreign, reports[1]};
+  EXPECT_EQ(headset.set_output_reports(mixed, 1000), 1u);
+  EXPECT_EQ(headset_->set_outputs().size(), 6u);
+}
+
+TEST_F(HidDeviceTest, AStalledBatchReturnsInTimeAndTakesBackWhatNeverLeft) {
+  CHidDevice headset;
+  ASSERT_TRUE(headset.open(hs_path(), true, true, true, false));
+  headset_->set_stalled(true);
+  const auto reports = NumberedLightReports();
+  const std::vector<std::span<const uint8_t>> batch(reports.begin(), reports.end());
+  const auto start = Clock::now();
+  EXPECT_EQ(headset.set_output_reports(batch, 150), 0u);
+  const auto elapsed = Clock::now() - start;
+  EXPECT_GE(elapsed, 140ms);
+  EXPECT_LT(elapsed, 600ms);
+  headset_->set_stalled(false);
+  // Only the report already inside the kernel goes out once the stall ends.
+  const auto deadline = Clock::now() + 2s;
+  while (headset_->set_outputs().empty() && Clock::now() < deadline) std::this_thread::yield();
+  std::this_thread::sleep_for(100ms);
+  const auto sent = headset_->set_outputs();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0][2], 0);
 }
 
 TEST_F(HidDeviceTest, OutputReportDoesNotWaitForAPendingRead) {
