@@ -196,20 +196,25 @@ void CDeviceOptionUI::on_light_frame() {
   const uint64_t generation = d->frame_generation();
   // Keys the page left for the next screen frame keep the timer going until they are painted.
   const bool shown = is_selected() && d->window_active() && page_;
-  const bool paint_due = shown && page_->repaint_pending();
-  if (published_generation_ == generation && !paint_due && d->rest_publisher(generation)) {
-    stop_timer(kTimerLightFrame);
-    return;
-  }
+  if (published_generation_ == generation && may_rest(shown, generation)) return;
   published_generation_ = generation;
   d->publish_light_frame();
   // Only the keys whose preview changed are repainted: an unchanged frame paints nothing.
   if (shown) page_->repaint_changed_keys();
+  // A frame that did not change while it was published needs no tick to find that out.
+  if (d->frame_generation() == generation && may_rest(shown, generation)) return;
   if (channel_open()) {
     start_timer(kTimerLightFrame, d->light_frame_period_ms());
   } else {
     stop_timer(kTimerLightFrame);
   }
+}
+
+bool CDeviceOptionUI::may_rest(bool shown, uint64_t generation) {
+  if (shown && page_->repaint_pending()) return false;
+  if (!device()->rest_publisher(generation)) return false;
+  stop_timer(kTimerLightFrame);
+  return true;
 }
 
 void CDeviceOptionUI::on_status_poll() {

@@ -84,6 +84,8 @@ class CDeviceOptionUI : public QWidget, public ui::IControlUI {
  private:
   void on_connect();
   void on_light_frame();
+  // Stops the light-frame timer when nothing is left to publish or paint; false when it must go on.
+  bool may_rest(bool shown, uint64_t generation);
   void on_status_poll();
   void on_link_watch();
   // 0xD03 to the main window: show (1) or hide (0) this device's tab.

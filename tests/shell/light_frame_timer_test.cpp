@@ -90,12 +90,15 @@ TEST_F(LightPublishTest, AnUnchangedFrameIsNotPublishedAgain) {
 }
 
 TEST_F(LightPublishTest, AChangedEntryWakesThePublisherWhichRestsAgain) {
+  pump(100);  // well over a screen frame since the last repaint: a change is painted at once
   const int at_rest = pad_->published.load();
   write_entry_from_thread(1, 0x10, 0x20, 0x30, 0xFF);
   ASSERT_TRUE(wait_until([&] { return pad_->published.load() > at_rest; }, 2000));
-  ASSERT_TRUE(wait_until([&] { return !tab_->timer_running(kTimerLightFrame); }, 2000));
-  // One publication of the change and one tick that found nothing new.
-  EXPECT_LE(pad_->published.load(), at_rest + 2);
+  // Nothing changed while the change was published: the timer rests at once, without another
+  // tick to find that out.
+  EXPECT_FALSE(tab_->timer_running(kTimerLightFrame));
+  pump(100);
+  EXPECT_EQ(pad_->published.load(), at_rest + 1);
   // Writing the same value again is no change.
   const int after = pad_->published.load();
   write_entry_from_thread(1, 0x10, 0x20, 0x30, 0xFF);
