@@ -1,8 +1,13 @@
 #include "widgets/select_panel.h"
 
+#include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyleOption>
+#include <algorithm>
+#include <cmath>
 
 #include "ui/window.h"
 #include "widgets/key_button.h"
@@ -13,9 +18,67 @@ Point ToPoint(const QMouseEvent* e) {
   const QPoint p = e->position().toPoint();
   return Point{p.x(), p.y()};
 }
+
+// An opaque piece of the panel's own background, below the keys: Qt paints nothing behind an
+// opaque widget, so the containers under the panel are left alone when a key changes.
+class PanelBackdrop : public QWidget {
+ public:
+  explicit PanelBackdrop(QWidget* panel) : QWidget(panel) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_TransparentForMouseEvents);  // drags start on the panel itself
+    hide();
+  }
+  void SetPicture(QPixmap picture) {
+    picture_ = std::move(picture);
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    // Only the parts asked for: a few small copies instead of one of the whole panel.
+    QPainter painter(this);
+    const qreal ratio = picture_.devicePixelRatio();
+    for (const QRect& part : event->region()) {
+      painter.drawPixmap(part, picture_,
+                         QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+    }
+  }
+
+ private:
+  QPixmap picture_;
+};
+
+bool Opaque(const QImage& image, int x, int y) {
+  return qAlpha(image.pixel(x, y)) == 255;
+}
+
+// The largest rectangle inset equally from every edge whose pixels are all opaque (device
+// pixels); empty when there is none, as for a translucent background.
+QRect OpaqueMiddle(const QImage& image) {
+  const int w = image.width();
+  const int h = image.height();
+  int inset = 0;
+  // Rounded corners: step inwards until the four corners of the inset rectangle are opaque.
+  while (2 * inset < std::min(w, h) &&
+         !(Opaque(image, inset, inset) && Opaque(image, w - 1 - inset, inset) &&
+           Opaque(image, inset, h - 1 - inset) && Opaque(image, w - 1 - inset, h - 1 - inset))) {
+    ++inset;
+  }
+  const QRect middle(inset, inset, w - 2 * inset, h - 2 * inset);
+  if (middle.isEmpty()) return {};
+  for (int y = middle.top(); y <= middle.bottom(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = middle.left(); x <= middle.right(); ++x) {
+      if (qAlpha(line[x]) != 255) return {};
+    }
+  }
+  return middle;
+}
+
 }  // namespace
 
-CSelectPanelUI::CSelectPanelUI(QWidget* parent) : QWidget(parent) {}
+CSelectPanelUI::CSelectPanelUI(QWidget* parent)
+    : QWidget(parent), backdrop_(new PanelBackdrop(this)) {}
 
 void CSelectPanelUI::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && isEnabled()) {
@@ -62,6 +125,56 @@ void CSelectPanelUI::paintEvent(QPaintEvent*) {
   option.initFrom(this);
   QPainter painter(this);
   style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);  // the skin's background
+}
+
+void CSelectPanelUI::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  refresh_backdrop();
+}
+
+void CSelectPanelUI::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  const QEvent::Type type = event->type();
+  if (type == QEvent::StyleChange || type == QEvent::PaletteChange ||
+      type == QEvent::EnabledChange) {
+    refresh_backdrop();
+  }
+}
+
+void CSelectPanelUI::refresh_backdrop() {
+  const qreal ratio = devicePixelRatioF();
+  QImage image(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) {
+    backdrop_->hide();
+    return;
+  }
+  image.setDevicePixelRatio(ratio);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    QStyleOption option;
+    option.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+  }
+  // In whole logical pixels, rounded inwards, so the backdrop never covers a corner.
+  const QRect device = OpaqueMiddle(image);
+  const int left = static_cast<int>(std::ceil(device.left() / ratio));
+  const int top = static_cast<int>(std::ceil(device.top() / ratio));
+  const int right = static_cast<int>(std::floor((device.right() + 1) / ratio));
+  const int bottom = static_cast<int>(std::floor((device.bottom() + 1) / ratio));
+  const QRect middle(QPoint(left, top), QPoint(right - 1, bottom - 1));
+  if (device.isEmpty() || middle.isEmpty()) {
+    backdrop_->hide();
+    return;
+  }
+  const QRect source =
+      QRectF(QPointF(middle.topLeft()) * ratio, QSizeF(middle.size()) * ratio).toRect();
+  QPixmap picture = QPixmap::fromImage(image.copy(source));
+  picture.setDevicePixelRatio(ratio);
+  backdrop_->setGeometry(middle);
+  static_cast<PanelBackdrop*>(backdrop_)->SetPicture(std::move(picture));
+  backdrop_->lower();
+  backdrop_->show();
 }
 
 }  // namespace zova::widgets

@@ -4,6 +4,10 @@
 // touches and clears the others; other children are left alone. Every completed drag sends
 // "click_select_end"; a press and release without a move selects nothing and sends nothing.
 // The rectangle itself is not drawn.
+//
+// The panel's background under its keys is also painted by an opaque child kept below them: a
+// key whose light changes then repaints only what lies inside the panel, not every styled
+// container behind it.
 
 #include <QWidget>
 
@@ -27,8 +31,13 @@ class CSelectPanelUI : public QWidget, public ui::IControlUI {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
+  // Draws the panel's background once and lets the backdrop show its opaque middle.
+  void refresh_backdrop();
+  QWidget* backdrop_ = nullptr;
   bool armed_ = false;
   bool selecting_ = false;
   Point start_;

@@ -426,6 +426,54 @@ TEST(KeyLabels, PaintedInsideAStyledKey) {
   }
 }
 
+// Counts the paint events a widget receives.
+class PaintCount : public QObject {
+ public:
+  explicit PaintCount(QWidget* watched) { watched->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++count;
+    return false;
+  }
+  int count = 0;
+};
+
+// A key whose light changes is repainted over the panel's own opaque backdrop: the containers
+// behind the panel are not painted again, and the panel's rounded corners still show them. A
+// translucent panel gets no backdrop, so what lies behind it is painted as before.
+TEST(SelectPanel, AChangingKeyLeavesTheContainersBehindItUnpainted) {
+  for (const auto& [background, opaque] :
+       {std::pair{"#102030", true}, std::pair{"rgba(16, 32, 48, 128)", false}}) {
+    SCOPED_TRACE(background);
+    QWidget card;
+    card.setObjectName(QStringLiteral("card"));
+    card.setAttribute(Qt::WA_StyledBackground);
+    card.setStyleSheet(
+        QStringLiteral("QWidget#card { background-color: #FF0000; } "
+                       "zova--widgets--CSelectPanelUI { background-color: %1; border-radius: "
+                       "10px; }")
+            .arg(QLatin1String(background)));
+    card.resize(200, 120);
+    auto* panel = new CSelectPanelUI(&card);
+    panel->setGeometry(20, 20, 160, 80);
+    auto* key = new CDeviceKeyButtonUI(panel);
+    key->setGeometry(60, 30, 20, 20);
+    card.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+    QTest::qWait(50);
+    PaintCount card_paints(&card);
+    PaintCount panel_paints(panel);
+    PaintCount key_paints(key);
+    key->update();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return key_paints.count > 0; }, 2000));
+    EXPECT_EQ(card_paints.count == 0, opaque);
+    EXPECT_EQ(panel_paints.count == 0, opaque);
+    if (!opaque) continue;
+    const QImage shot = card.grab().toImage();
+    EXPECT_EQ(shot.pixelColor(21, 21), QColor(0xFF, 0x00, 0x00)) << "the rounded corner";
+    EXPECT_EQ(shot.pixelColor(30, 90), QColor(0x10, 0x20, 0x30)) << "the panel beside the key";
+  }
+}
+
 TEST(CursorNames, EveryNameOfTheTableMaps) {
   for (const char* name : {"arrow", "ibeam", "wait", "cross", "uparrow", "size", "icon", "sizenwse",
                            "sizenesw", "sizewe", "sizens", "sizeall", "no", "hand"}) {
