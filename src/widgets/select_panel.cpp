@@ -28,25 +28,44 @@ class PanelBackdrop : public QWidget {
     setAttribute(Qt::WA_TransparentForMouseEvents);  // drags start on the panel itself
     hide();
   }
-  void SetPicture(QPixmap picture) {
+  // The backdrop's part of the panel background: one colour, or a picture when it varies.
+  void SetBackground(QColor colour, QPixmap picture) {
+    colour_ = colour;
     picture_ = std::move(picture);
     update();
   }
 
  protected:
   void paintEvent(QPaintEvent* event) override {
-    // Only the parts asked for: a few small copies instead of one of the whole panel.
+    // Only the parts asked for: a few small fills or copies instead of one of the whole panel.
     QPainter painter(this);
     const qreal ratio = picture_.devicePixelRatio();
     for (const QRect& part : event->region()) {
-      painter.drawPixmap(part, picture_,
-                         QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+      if (picture_.isNull()) {
+        painter.fillRect(part, colour_);
+      } else {
+        painter.drawPixmap(part, picture_,
+                           QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+      }
     }
   }
 
  private:
+  QColor colour_;
   QPixmap picture_;
 };
+
+// Whether every pixel of `area` holds the same value.
+bool Uniform(const QImage& image, const QRect& area) {
+  const QRgb first = image.pixel(area.topLeft());
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (line[x] != first) return false;
+    }
+  }
+  return true;
+}
 
 bool Opaque(const QImage& image, int x, int y) {
   return qAlpha(image.pixel(x, y)) == 255;
@@ -169,10 +188,15 @@ void CSelectPanelUI::refresh_backdrop() {
   }
   const QRect source =
       QRectF(QPointF(middle.topLeft()) * ratio, QSizeF(middle.size()) * ratio).toRect();
-  QPixmap picture = QPixmap::fromImage(image.copy(source));
-  picture.setDevicePixelRatio(ratio);
+  // A plain colour, as most skins give, needs no picture kept.
+  QPixmap picture;
+  if (!Uniform(image, source)) {
+    picture = QPixmap::fromImage(image.copy(source));
+    picture.setDevicePixelRatio(ratio);
+  }
   backdrop_->setGeometry(middle);
-  static_cast<PanelBackdrop*>(backdrop_)->SetPicture(std::move(picture));
+  static_cast<PanelBackdrop*>(backdrop_)->SetBackground(image.pixelColor(source.topLeft()),
+                                                        std::move(picture));
   backdrop_->lower();
   backdrop_->show();
 }

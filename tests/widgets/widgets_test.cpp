@@ -441,17 +441,30 @@ class PaintCount : public QObject {
 // behind the panel are not painted again, and the panel's rounded corners still show them. A
 // translucent panel gets no backdrop, so what lies behind it is painted as before.
 TEST(SelectPanel, AChangingKeyLeavesTheContainersBehindItUnpainted) {
-  for (const auto& [background, opaque] :
-       {std::pair{"#102030", true}, std::pair{"rgba(16, 32, 48, 128)", false}}) {
-    SCOPED_TRACE(background);
+  struct Row {
+    const char* background;
+    bool opaque;
+    QColor top;  // the panel's colour beside the key, above and below its middle
+    QColor bottom;
+  };
+  const QColor dark(0x10, 0x20, 0x30);
+  const QColor light(0x40, 0x50, 0x60);
+  const Row rows[] = {
+      {"#102030", true, dark, dark},
+      {"qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #102030, stop:0.5 #102030, "
+       "stop:0.51 #405060, stop:1 #405060)",
+       true, dark, light},
+      {"rgba(16, 32, 48, 128)", false, {}, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.background);
     QWidget card;
     card.setObjectName(QStringLiteral("card"));
     card.setAttribute(Qt::WA_StyledBackground);
     card.setStyleSheet(
         QStringLiteral("QWidget#card { background-color: #FF0000; } "
-                       "zova--widgets--CSelectPanelUI { background-color: %1; border-radius: "
-                       "10px; }")
-            .arg(QLatin1String(background)));
+                       "zova--widgets--CSelectPanelUI { background: %1; border-radius: 10px; }")
+            .arg(QLatin1String(row.background)));
     card.resize(200, 120);
     auto* panel = new CSelectPanelUI(&card);
     panel->setGeometry(20, 20, 160, 80);
@@ -465,12 +478,13 @@ TEST(SelectPanel, AChangingKeyLeavesTheContainersBehindItUnpainted) {
     PaintCount key_paints(key);
     key->update();
     ASSERT_TRUE(QTest::qWaitFor([&] { return key_paints.count > 0; }, 2000));
-    EXPECT_EQ(card_paints.count == 0, opaque);
-    EXPECT_EQ(panel_paints.count == 0, opaque);
-    if (!opaque) continue;
+    EXPECT_EQ(card_paints.count == 0, row.opaque);
+    EXPECT_EQ(panel_paints.count == 0, row.opaque);
+    if (!row.opaque) continue;
     const QImage shot = card.grab().toImage();
     EXPECT_EQ(shot.pixelColor(21, 21), QColor(0xFF, 0x00, 0x00)) << "the rounded corner";
-    EXPECT_EQ(shot.pixelColor(30, 90), QColor(0x10, 0x20, 0x30)) << "the panel beside the key";
+    EXPECT_EQ(shot.pixelColor(30, 30), row.top) << "the panel beside the key, above";
+    EXPECT_EQ(shot.pixelColor(30, 90), row.bottom) << "the panel beside the key, below";
   }
 }
 
