@@ -318,6 +318,11 @@ QWidget* CDevicePageUI::control(std::string_view name) const {
       this, QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
 }
 
+QWidget* CDevicePageUI::kept_control(QPointer<QWidget>& slot, std::string_view name) const {
+  if (!slot) slot = control(name);
+  return slot;
+}
+
 widgets::CDeviceKeyButtonUI* CDevicePageUI::key_button(int id) const {
   if (id < 0 || static_cast<size_t>(id) >= buttons_.size()) return nullptr;
   return buttons_[static_cast<size_t>(id)].data();
@@ -339,8 +344,8 @@ void CDevicePageUI::set_key_label(int id, std::string_view text) {
 bool CDevicePageUI::light_view_shown() const {
   // The light view is the first page of the function switch and, where the page has one, of the
   // key function switch inside it (its other pages are the key and macro views).
-  QWidget* functions = control("device_function_switch");
-  QWidget* key_functions = control("device_key_function_switch");
+  QWidget* functions = kept_control(function_switch_, "device_function_switch");
+  QWidget* key_functions = kept_control(key_function_switch_, "device_key_function_switch");
   return isVisible() && functions && ui::GetCurSel(functions) == 0 &&
          (!key_functions || ui::GetCurSel(key_functions) == 0);
 }

@@ -159,6 +159,8 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
 
  private:
   QWidget* control(std::string_view name) const;
+  // `control(name)` kept in `slot` once found: a lookup walks the whole page.
+  QWidget* kept_control(QPointer<QWidget>& slot, std::string_view name) const;
   widgets::CDeviceKeyButtonUI* key_button(int id) const;
   // A button's light preview; a change is marked for the next repaint of changed keys.
   void set_button_preview(int id, std::uint32_t colour, int level, bool shown);
@@ -185,6 +187,9 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   std::vector<bool> key_changed_;
   QElapsedTimer last_repaint_;
   std::vector<QPointer<QWidget>> tab_layouts_;
+  // The function switches asked on every published light frame.
+  mutable QPointer<QWidget> function_switch_;
+  mutable QPointer<QWidget> key_function_switch_;
   MessageBoxFn message_box_;
   // The last key labels drawn (drawn again after a language change) and the text each key button
   // had in the layout (what a key without a label shows).
