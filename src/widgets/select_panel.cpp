@@ -140,9 +140,13 @@ void CSelectPanelUI::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CSelectPanelUI::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paint_background(painter);
+}
+
+void CSelectPanelUI::paint_background(QPainter& painter) const {
   QStyleOption option;
   option.initFrom(this);
-  QPainter painter(this);
   style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);  // the skin's background
 }
 
@@ -171,9 +175,7 @@ void CSelectPanelUI::refresh_backdrop() {
   image.fill(Qt::transparent);
   {
     QPainter painter(&image);
-    QStyleOption option;
-    option.initFrom(this);
-    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    paint_background(painter);
   }
   // In whole logical pixels, rounded inwards, so the backdrop never covers a corner.
   const QRect device = OpaqueMiddle(image);

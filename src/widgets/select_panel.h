@@ -9,6 +9,7 @@
 // key whose light changes then repaints only what lies inside the panel, not every styled
 // container behind it.
 
+#include <QPainter>
 #include <QWidget>
 
 #include "ui/control.h"
@@ -35,6 +36,8 @@ class CSelectPanelUI : public QWidget, public ui::IControlUI {
   void changeEvent(QEvent* event) override;
 
  private:
+  // The skin's background of the panel, as its paint event and its backdrop draw it.
+  void paint_background(QPainter& painter) const;
   // Draws the panel's background once and lets the backdrop show its opaque middle.
   void refresh_backdrop();
   QWidget* backdrop_ = nullptr;
