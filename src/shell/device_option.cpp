@@ -135,6 +135,8 @@ bool CDeviceOptionUI::OnTimer(int id) {
   const bool ours = id == kTimerConnect || id == kTimerLightFrame || id == kResyncTimerId ||
                     id == kTimerStatusPoll || id == kTimerLinkWatch;
   if (ours && timers_ignored_ && timers_ignored_()) return true;
+  // The device's timers act on its page.
+  if (ours && page_) page_->build_controls();
   switch (id) {
     case kTimerConnect:
       stop_timer(id);

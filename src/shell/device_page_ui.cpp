@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QScreen>
 #include <mutex>
+#include <utility>
 
 #include "input/key_set_control_ui.h"
 #include "models/device_registry.h"
@@ -83,6 +84,13 @@ CDevicePageUI::CDevicePageUI(int kind, QWidget* parent)
 CDevicePageUI::~CDevicePageUI() {
   tear_down();
   device_->set_page(nullptr);
+}
+
+void CDevicePageUI::build_controls() {
+  if (!controls_builder_) return;
+  // Taken first: building may ask for the controls again.
+  const std::function<void()> build = std::exchange(controls_builder_, nullptr);
+  build();
 }
 
 void CDevicePageUI::init_profile_area(const std::filesystem::path& folder, int device_type,
@@ -307,8 +315,15 @@ void CDevicePageUI::post_window_message(uint32_t message, uintptr_t wparam, intp
 }
 
 void CDevicePageUI::post_to_ui(std::function<void()> task) {
-  // Dropped by Qt when the page is gone before the task runs.
-  QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+  // Dropped by Qt when the page is gone before the task runs. A device's task may reach for the
+  // page's controls, so they are there first.
+  QMetaObject::invokeMethod(
+      this,
+      [this, task = std::move(task)] {
+        build_controls();
+        task();
+      },
+      Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------- named controls and the rest

@@ -64,6 +64,12 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   CVornixUSBDevice* device() const { return device_.get(); }
   void set_tab(CDeviceOptionUI* tab) { tab_ = tab; }
   CDeviceOptionUI* tab() const { return tab_; }
+  // The page's controls are built when first needed: `build` runs once, at the first
+  // build_controls(), which comes before the page is shown, its device's timers act or a device
+  // task runs. Until then the page is an empty shell around its device.
+  void set_controls_builder(std::function<void()> build) { controls_builder_ = std::move(build); }
+  void build_controls();
+  bool controls_waiting() const { return static_cast<bool>(controls_builder_); }
   void set_power(CMpDevicePowerUI* power) { power_ = power; }
   CMpDevicePowerUI* power() const { return power_; }
   // Stops the device's threads and closes its interfaces (shutdown).
@@ -191,6 +197,7 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   mutable QPointer<QWidget> function_switch_;
   mutable QPointer<QWidget> key_function_switch_;
   MessageBoxFn message_box_;
+  std::function<void()> controls_builder_;
   // The last key labels drawn (drawn again after a language change) and the text each key button
   // had in the layout (what a key without a label shows).
   std::vector<KeySlot> label_slots_;

@@ -15,7 +15,6 @@
 #include "input/key_set_control_ui.h"
 #include "input/macro_control_ui.h"
 #include "input/shoot_control_ui.h"
-#include "models/headset/ri6533_device.h"
 #include "platform/debug_sink.h"
 #include "platform/message_endpoint.h"
 #include "platform/paths.h"
@@ -25,7 +24,6 @@
 #include "shell/dialogs/set_wnd.h"
 #include "shell/discovery/device_discovery.h"
 #include "shell/messages/window_messages.h"
-#include "shell/mouse_page.h"
 #include "shell/pages/device_profile_ui.h"
 #include "shell/program_messages.h"
 #include "shell/registered_messages.h"
@@ -41,7 +39,6 @@ namespace zova::shell {
 
 namespace {
 
-constexpr const char* kPowerLayout = "XML\\CustomControlXML\\MpDevicePower.xml";
 constexpr const char* kHostLightOnText = "控制灯光";
 constexpr const char* kHostLightOffText = "不控制灯光";
 
@@ -155,8 +152,11 @@ const std::vector<CVornixUSBDevice*>& CMainWnd::devices(int kind_row) const {
 }
 
 QWidget* CMainWnd::CreateControl(const QString& class_name, QWidget* parent) {
-  if (const int kind = DevicePageKind(class_name); kind != 0)
+  if (const int kind = DevicePageKind(class_name); kind != 0) {
+    // A page whose controls are being built takes the place of its layout's root.
+    if (QWidget* page = page_being_built(kind)) return page;
     return new CDevicePageUI(kind, parent);
+  }
   return nullptr;
 }
 
@@ -556,123 +556,11 @@ void CMainWnd::reveal() {
     if (show_overlay) overlay_->raise();
   }
   tell_window_hidden(false);
+  build_pages_after_first_frame();
   ShowWindow(true);
 }
 
 // ====================================================================== pages and tabs
-
-bool CMainWnd::create_page(int kind_row, int role) {
-  (void)role;
-  if (kind_row < 0 || kind_row >= static_cast<int>(kDeviceKindRows)) return false;
-  const DeviceKindRow& kind = device_kind_table()[static_cast<size_t>(kind_row)];
-  const DevicePageRow& page_row = device_page_table()[static_cast<size_t>(kind_row)];
-  if (!device_switch_ || !power_switch_ || !select_layout_) return false;
-  QWidget* power_tree = BuildLayout(QString::fromLatin1(kPowerLayout), power_switch_);
-  QWidget* page_tree = BuildLayout(QString::fromLatin1(page_row.page_layout), device_switch_);
-  QWidget* tab_tree = BuildLayout(QString::fromLatin1(kind.tab_layout), select_layout_);
-  auto* power = qobject_cast<CMpDevicePowerUI*>(power_tree);
-  auto* page = qobject_cast<CDevicePageUI*>(page_tree);
-  auto* tab = qobject_cast<CDeviceOptionUI*>(tab_tree);
-  if (!power || !page || !tab) {
-    debug_line(std::string("cannot build the page of ") + kind.kind_name);
-    delete power_tree;
-    delete page_tree;
-    delete tab_tree;
-    return false;
-  }
-  ui::AddChild(power_switch_, power);
-  AttachControl(power);
-  power->set_kind(kind.type, 0);
-  power_controls_.push_back(power);
-
-  CVornixUSBDevice* device = page->device();
-  page->set_power(power);
-  device->set_device_name(page_row.page_layout);
-  device->set_key_count(page_row.key_count);
-  device->set_led_count(page_row.led_count);
-  device->set_selector_index(kind_row);
-  device->set_kind_name(kind.kind_name);
-  const int catalogue_row =
-      find_interface_row(kind.vendor_id, kind.product_id, kind.type, kind.role);
-  if (catalogue_row >= 0) device->set_catalogue_record(table_.row(catalogue_row));
-  device->set_model_index(kind.model_index);
-  device->set_light_list_name(page_row.light_list_name);
-  if (is_mouse_type(kind.type)) device->set_logo_led(page_row.logo_led);
-  device->set_host_light_control(host_light_control_);
-  ui::AddChild(device_switch_, page);
-  AttachControl(page);
-  device->set_power_status(page_row.power_status != 0);
-  device->build_page();
-  page->init_key_editor();
-  page->init_profile_area(user_data_dir(kind.kind_name), kind.type,
-                          default_data_dir() / (std::string(kind.kind_name) + ".Json"));
-  page->init_lighting(default_data_dir(), light_group_);
-  init_macro_page(page, kind.kind_name);
-  InitMousePage(*page, *routing_, kind_row);
-  devices_[static_cast<size_t>(kind_row)].push_back(device);
-  update_sync_light_devices();
-
-  ui::AddChild(select_layout_, tab);
-  AttachControl(tab);
-  tab->bind(page, power, ui::GetChildCount(device_switch_) - 1,
-            ui::GetChildCount(power_switch_) - 1);
-  tab->set_header_name(QString::fromLatin1(kind.tab_header_control));
-  tab->set_kind_name(QString::fromLatin1(kind.kind_name));
-  tab->set_device_type(kind.type, kind.role, 0);
-  tab->set_shown(false);
-  tab->set_timers_ignored([this] { return routing_->Drops(ui::kMsgTimer); });
-  tabs_.push_back(tab);
-  register_page_owners(page, kind_row);
-  return true;
-}
-
-void CMainWnd::register_page_owners(CDevicePageUI* page, int kind_row) {
-  // The page of a kind owns the events of its controls; the device class issues add theirs.
-  QPointer<CDevicePageUI> guarded(page);
-  routing_->SetOwner(RouteOwner::kProfiles, kind_row, [guarded](const RouteEvent& ev) {
-    if (guarded) guarded->route_profile_event(ev);
-  });
-  for (RouteOwner owner :
-       {RouteOwner::kLighting, RouteOwner::kLightColorPicker, RouteOwner::kLightColorPreset,
-        RouteOwner::kMusicColorPicker, RouteOwner::kMusicColorPreset, RouteOwner::kRubberBand}) {
-    routing_->SetOwner(owner, kind_row, [guarded](const RouteEvent& ev) {
-      if (guarded) guarded->route_light_event(ev);
-    });
-  }
-  // The polling rate options of the keyboard and the mouse share their names and route to the
-  // mouse-settings owner: on the keyboard page it hands them to the keyboard. The mouse page
-  // registers the mouse's own handler for its row.
-  if (page->kind() == kDeviceKeyboard) {
-    for (RouteOwner owner : {RouteOwner::kKeyboardSettings, RouteOwner::kMouseSettings}) {
-      routing_->SetOwner(owner, kind_row, [guarded](const RouteEvent& ev) {
-        if (guarded) guarded->route_keyboard_settings(ev);
-      });
-    }
-    routing_->SetOwner(RouteOwner::kKeyboardDefaults, kind_row, [guarded](const RouteEvent& ev) {
-      if (guarded) guarded->route_keyboard_defaults(ev);
-    });
-  }
-  // A key click serves the light editor in the light view and the key editor in the key view.
-  routing_->SetOwner(RouteOwner::kKeyButton, kind_row, [guarded](const RouteEvent& ev) {
-    if (!guarded) return;
-    guarded->route_light_event(ev);
-    guarded->route_key_button(ev);
-  });
-  routing_->SetOwner(RouteOwner::kKeyAssignment, kind_row, [this, guarded](const RouteEvent& ev) {
-    if (!guarded) return;
-    if (ev.type == QLatin1String("killfocus") &&
-        ev.name.compare(QLatin1String("keyset_keyboard_text_edit"), Qt::CaseInsensitive) == 0) {
-      routing_->StopKeyCapture();
-    }
-    guarded->route_key_event(ev);
-  });
-  // The headset's audio controls go to its device object.
-  if (auto* headset = dynamic_cast<models::CVornixRI6533Device*>(page->device())) {
-    routing_->SetOwner(RouteOwner::kHeadset, kind_row, [guarded, headset](const RouteEvent& ev) {
-      if (guarded) headset->handle_page_event(ev.type.toStdString(), ev.name.toStdString());
-    });
-  }
-}
 
 int CMainWnd::tab_index(const CDeviceOptionUI* tab) const {
   for (size_t i = 0; i < tabs_.size(); ++i) {
@@ -785,6 +673,7 @@ void CMainWnd::on_tab_selected(CDeviceOptionUI* tab) {
   for (CDeviceOptionUI* other : tabs_) {
     if (other != tab) other->set_selected(false);
   }
+  if (CDevicePageUI* page = tab->page()) page->build_controls();
   CVornixUSBDevice* device = tab->device();
   if (device && device->kind() == kDeviceKeyboard) selected_keyboard_ = device;
   if (device && device->kind() == kDeviceMouse) selected_mouse_ = device;
@@ -1046,6 +935,7 @@ void CMainWnd::switch_connection(int row, int role) {
     }
     channel.BeginConfig();
     tab->start_timer(kTimerLinkWatch, 2000);
+    if (CDevicePageUI* page = tab->page()) page->build_controls();
     device->device_opened();
     routing_->CloseSettingsWindow();
   } else {

@@ -110,8 +110,12 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost, public input::Ho
   // ------------------------------------------------------------------ devices and tabs
   void device_arrived(int row);
   void device_lost(int row);
-  // Builds power control, page and tab of a device-kind row; false when a layout fails.
+  // Builds power control, page and tab of a device-kind row; false when a layout fails. The
+  // page's controls wait until the page is selected, its device needs them or the window's
+  // first frame is shown (then one page per turn of the event loop).
   bool create_page(int kind_row, int role);
+  // Pages whose controls are not built yet.
+  int pages_waiting() const;
   void show_tab(int index, bool visible, bool select);
   void hide_tab(int index);
   void select_prev();
@@ -181,6 +185,13 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost, public input::Ho
   void on_tab_selected(CDeviceOptionUI* tab);
   void on_link_changed(int selector_index, bool linked);
   void answer_device_list_query();
+  // The page's controls from its layout, bound to its device, profiles, lighting and routes.
+  void build_page_controls(CDevicePageUI* page, int kind_row);
+  // The page whose controls are being built, once, when its layout asks for a page of its kind.
+  QWidget* page_being_built(int page_kind);
+  // The waiting pages are built after the window's first frame; then one per turn.
+  void build_pages_after_first_frame();
+  void build_waiting_pages_later();
   void register_page_owners(CDevicePageUI* page, int kind_row);
   // The macro page of a device page (when it has one): folder, messages, saving to the device.
   void init_macro_page(CDevicePageUI* page, const char* kind_name);
@@ -226,6 +237,11 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost, public input::Ho
   // Synchronised lighting (worker slot 8) over every device page.
   lighting::SyncLightThread sync_light_;
   std::vector<CDeviceOptionUI*> tabs_;
+  // Pages whose controls wait, oldest first; the one being built.
+  std::vector<QPointer<CDevicePageUI>> waiting_pages_;
+  QPointer<CDevicePageUI> page_being_built_;
+  bool frame_watch_armed_ = false;
+  bool first_frame_shown_ = false;
   std::vector<CMpDevicePowerUI*> power_controls_;
   std::array<std::unique_ptr<Worker>, kWorkerSlots> workers_;
   QPointer<QWidget> select_layout_;

@@ -8,6 +8,7 @@
 #include <QScrollArea>
 #include <QStyle>
 #include <QWidget>
+#include <QXmlStreamReader>
 
 #include "platform/debug_sink.h"
 #include "ui/color_palette.h"
@@ -58,6 +59,18 @@ void DesignerPluginsHidden::RestoreLibraryPaths() const {
 }
 
 }  // namespace detail
+
+QString LayoutRootClass(const QString& skin) {
+  QFile file(CResourceManager::Instance().GetSkinFile(skin));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QXmlStreamReader xml(&file);
+  while (xml.readNextStartElement()) {
+    if (xml.name() == QLatin1String("widget")) return xml.attributes().value("class").toString();
+    // The root widget sits directly in the document element ("ui"); anything before it is skipped.
+    if (xml.name() != QLatin1String("ui")) xml.skipCurrentElement();
+  }
+  return {};
+}
 
 CDialogBuilder::CDialogBuilder(IDialogBuilderCallback* callback, QObject* owner)
     : QUiLoader(owner), callback_(callback) {
@@ -141,9 +154,10 @@ QWidget* CDialogBuilder::createWidget(const QString& class_name, QWidget* parent
   // complete, and a scroll area's body goes into the area's viewport only then. Built inside
   // their final container instead, their controls take the window's style as they are made;
   // moving a finished page would style every control in it a second time.
+  // A root built without a parent keeps the one it has (a control handed over by the callback).
   QWidget* home = parent;
   if (auto* area = qobject_cast<QScrollArea*>(parent)) home = area->viewport();
-  if (w->parentWidget() != home) w->setParent(home);
+  if (home && w->parentWidget() != home) w->setParent(home);
   w->installEventFilter(&late_properties_);
   if (!name.isEmpty()) w->setObjectName(name);
   return w;

@@ -76,6 +76,10 @@ class LatePropertyWatch : public QObject {
 
 }  // namespace detail
 
+// The class of a layout's root element ("VornixKeyboardDevice"), read without building anything;
+// empty when the layout is missing or its text is not a layout.
+QString LayoutRootClass(const QString& skin);
+
 class CDialogBuilder : private detail::DesignerPluginsHidden, public QUiLoader {
  public:
   explicit CDialogBuilder(IDialogBuilderCallback* callback = nullptr, QObject* owner = nullptr);

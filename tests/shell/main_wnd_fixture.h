@@ -52,15 +52,20 @@ class MainWndFixture : public ::testing::Test {
     demo_->install();
   }
 
-  // Builds and starts the window; returns once the first discovery pass revealed it. The bound
-  // is generous because a sanitizer build on a busy machine takes seconds to build every page.
+  // Builds and starts the window; returns once the first discovery pass revealed it and every
+  // page built its controls. The bound is generous because a sanitizer build on a busy machine
+  // takes seconds to build every page.
   void Start(MessageEndpoint* endpoint = nullptr) {
     window_ = new CMainWnd;
     window_->set_quit_on_destroy(false);
     window_->set_endpoint(endpoint);
     ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("AT42 ZOVA")));
-    ASSERT_TRUE(
-        wait_until([&] { return window_->first_pass_done() && window_->isVisible(); }, 30000));
+    ASSERT_TRUE(wait_until(
+        [&] {
+          return window_->first_pass_done() && window_->isVisible() &&
+                 window_->pages_waiting() == 0;
+        },
+        30000));
   }
 
   void TearDown() override {
