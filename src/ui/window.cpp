@@ -72,6 +72,16 @@ QSize Scaled(QSize s, double f) {
   return QSize(Scaled(s.width(), f), Scaled(s.height(), f));
 }
 
+// A size the style sheet gives a control (its min-width, max-height ...) comes from the sheet,
+// which is scaled with the display already: the control keeps it rather than scaling it again.
+void KeepStyleSheetSizes(const QWidget* w, QSize& minimum, QSize& maximum) {
+  const auto from_sheet = [w](const char* name) { return w->property(name).toBool(); };
+  if (from_sheet("_q_stylesheet_minw")) minimum.setWidth(w->minimumWidth());
+  if (from_sheet("_q_stylesheet_minh")) minimum.setHeight(w->minimumHeight());
+  if (from_sheet("_q_stylesheet_maxw")) maximum.setWidth(w->maximumWidth());
+  if (from_sheet("_q_stylesheet_maxh")) maximum.setHeight(w->maximumHeight());
+}
+
 // Scales the sizes of a control tree from the base values remembered at the first call.
 void ScaleTree(QWidget* tree, double f) {
   QList<QWidget*> all = tree->findChildren<QWidget*>();
@@ -83,8 +93,11 @@ void ScaleTree(QWidget* tree, double f) {
       w->setProperty("zova_base_max", w->maximumSize());
       w->setProperty("zova_base_geom", w->geometry());
     }
-    w->setMinimumSize(Scaled(w->property("zova_base_min").toSize(), f));
-    w->setMaximumSize(Scaled(w->property("zova_base_max").toSize(), f));
+    QSize minimum = Scaled(w->property("zova_base_min").toSize(), f);
+    QSize maximum = Scaled(w->property("zova_base_max").toSize(), f);
+    KeepStyleSheetSizes(w, minimum, maximum);
+    w->setMinimumSize(minimum);
+    w->setMaximumSize(maximum);
     QWidget* parent = w->parentWidget();
     if (parent && !parent->layout()) {  // placed by coordinates, not by a layout
       const QRect g = w->property("zova_base_geom").toRect();

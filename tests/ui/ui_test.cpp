@@ -775,6 +775,20 @@ TEST_F(UiTest, DisplayScaleScalesSizesAndComesBack) {
   EXPECT_EQ(wnd->GetDPI(), 96);
 }
 
+TEST_F(UiTest, ASizeFromTheStyleSheetIsScaledOnceForAControlAddedAtAScale) {
+  wnd->SetDPI(144);
+  auto* tall = new QLabel(Find("root"));
+  tall->setProperty("class", QStringLiteral("tall"));
+  // Styled at the window's scale before it is attached, as a page built later is.
+  tall->ensurePolished();
+  wnd->AttachControl(tall);
+  EXPECT_EQ(tall->minimumHeight(), 30);
+  wnd->SetDPI(96);
+  EXPECT_EQ(tall->minimumHeight(), 20);
+  wnd->SetDPI(144);
+  EXPECT_EQ(tall->minimumHeight(), 30);
+}
+
 // Counts the restyles (style changes) a control receives.
 class StyleChangeCounter : public QObject {
  public:
