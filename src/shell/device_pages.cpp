@@ -1,14 +1,16 @@
 // The main window's device pages: creating the page of a device kind (power control, tab and the
 // page with its device object) and building the page's controls. A page's controls are most of
-// the program's start-up work and memory, and a user sees one page at a time: a page that is not
-// selected builds its controls once the window has shown its first frame, one page per turn of
-// the event loop, or earlier when it is selected or its device needs it.
+// the program's start-up work and memory, and a user sees one page at a time: the page of a
+// connected device that is not selected builds its controls once the window has shown its first
+// frame, one page per turn of the event loop, and any page earlier when it is selected or its
+// device needs it. The page of a device that is not connected waits until then.
 
 #include <QEvent>
 #include <QLayout>
 #include <QPointer>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -112,7 +114,6 @@ bool CMainWnd::create_page(int kind_row, int role) {
     if (guarded) build_page_controls(guarded, kind_row);
   });
   waiting_pages_.push_back(guarded);
-  if (first_frame_shown_) build_waiting_pages_later();
   return true;
 }
 
@@ -148,12 +149,13 @@ QWidget* CMainWnd::page_being_built(int page_kind) {
   return std::exchange(page_being_built_, nullptr);
 }
 
+bool CMainWnd::builds_by_itself(const CDevicePageUI* page) {
+  return page && page->controls_waiting() && page->tab() && page->tab()->shown();
+}
+
 int CMainWnd::pages_waiting() const {
-  int count = 0;
-  for (const auto& page : waiting_pages_) {
-    if (page && page->controls_waiting()) ++count;
-  }
-  return count;
+  return static_cast<int>(std::count_if(waiting_pages_.begin(), waiting_pages_.end(),
+                                        [](const auto& page) { return builds_by_itself(page); }));
 }
 
 void CMainWnd::build_pages_after_first_frame() {
@@ -167,17 +169,20 @@ void CMainWnd::build_pages_after_first_frame() {
 }
 
 void CMainWnd::build_waiting_pages_later() {
+  if (!first_frame_shown_ || page_build_due_) return;
+  page_build_due_ = true;
   // One page per turn: the window keeps answering the user between two pages.
   QTimer::singleShot(0, this, [this] {
-    while (!waiting_pages_.empty()) {
-      QPointer<CDevicePageUI> page = waiting_pages_.front();
-      waiting_pages_.erase(waiting_pages_.begin());
-      if (page && page->controls_waiting()) {
-        page->build_controls();
-        if (!waiting_pages_.empty()) build_waiting_pages_later();
-        return;
-      }
-    }
+    page_build_due_ = false;
+    std::erase_if(waiting_pages_,
+                  [](const auto& page) { return !page || !page->controls_waiting(); });
+    const auto next = std::find_if(waiting_pages_.begin(), waiting_pages_.end(),
+                                   [](const auto& page) { return builds_by_itself(page); });
+    if (next == waiting_pages_.end()) return;
+    const QPointer<CDevicePageUI> page = *next;
+    waiting_pages_.erase(next);
+    page->build_controls();
+    build_waiting_pages_later();
   });
 }
 

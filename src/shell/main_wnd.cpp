@@ -591,6 +591,8 @@ void CMainWnd::show_tab(int index, bool visible, bool select) {
   if (index < 0 || index >= static_cast<int>(tabs_.size())) return;
   CDeviceOptionUI* tab = tabs_[static_cast<size_t>(index)];
   tab->set_shown(visible);
+  // A connected device's page is built in the background if it waits.
+  if (visible) build_waiting_pages_later();
   if (select) {
     tab->set_selected(true);
     on_tab_selected(tab);

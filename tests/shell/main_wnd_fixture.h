@@ -15,6 +15,7 @@
 
 #include "platform/message_endpoint.h"
 #include "shell/demo_control.h"
+#include "shell/device_option.h"
 #include "shell/device_page_ui.h"
 #include "shell/main_wnd.h"
 
@@ -52,9 +53,10 @@ class MainWndFixture : public ::testing::Test {
     demo_->install();
   }
 
-  // Builds and starts the window; returns once the first discovery pass revealed it and every
-  // page built its controls. The bound is generous because a sanitizer build on a busy machine
-  // takes seconds to build every page.
+  // Builds and starts the window; returns once the first discovery pass revealed it and the
+  // pages of the connected devices built their controls. The pages of devices not plugged are
+  // then built too, for the tests that look into them. The bound is generous because a
+  // sanitizer build on a busy machine takes seconds to build every page.
   void Start(MessageEndpoint* endpoint = nullptr) {
     window_ = new CMainWnd;
     window_->set_quit_on_destroy(false);
@@ -66,6 +68,8 @@ class MainWndFixture : public ::testing::Test {
                  window_->pages_waiting() == 0;
         },
         30000));
+    for (CDeviceOptionUI* tab : window_->tabs()) tab->page()->build_controls();
+    QCoreApplication::processEvents();
   }
 
   void TearDown() override {

@@ -28,7 +28,6 @@ class FirstShowProbe : public QObject {
  public:
   explicit FirstShowProbe(CMainWnd* window) : window_(window) {}
   bool seen = false;
-  int waiting = -1;
   std::vector<bool> built;  // per tab
   int selected = -1;
   // When set, a waiting page is selected at the first show; whether it then had its controls.
@@ -40,7 +39,6 @@ class FirstShowProbe : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == window_ && event->type() == QEvent::Show && !seen) {
       seen = true;
-      waiting = window_->pages_waiting();
       selected = window_->selected_tab();
       for (CDeviceOptionUI* tab : window_->tabs()) built.push_back(has_controls(tab->page()));
       if (select_waiting) select_a_waiting_page();
@@ -99,13 +97,23 @@ TEST_F(PageBuildingTest, NoPageButTheSelectedOneIsBuiltBeforeTheWindowShows) {
     }
     if (probe_->built[i]) ++built;
   }
-  EXPECT_EQ(probe_->waiting, 3 - built);
-  EXPECT_GE(probe_->waiting, 2);
-  // The rest follow once the window has shown its first frame.
-  ASSERT_TRUE(wait_until([&] { return window_->pages_waiting() == 0; }, 30000));
-  for (CDeviceOptionUI* tab : window_->tabs()) EXPECT_TRUE(has_controls(tab->page()));
-  // Whichever page is selected has its controls.
-  ASSERT_GE(window_->selected_tab(), 0);
+  EXPECT_LE(built, 1);
+  // The pages of the connected devices follow once the window has shown its first frame; the
+  // mouse's waits for its device.
+  ASSERT_TRUE(wait_until(
+      [&] { return window_->count_visible().second == 2 && window_->pages_waiting() == 0; },
+      30000));
+  CDevicePageUI* mouse = nullptr;
+  for (CDeviceOptionUI* tab : window_->tabs()) {
+    const bool absent = tab->page()->kind() == kDeviceMouse;
+    EXPECT_EQ(has_controls(tab->page()), !absent) << tab->page()->kind();
+    if (absent) mouse = tab->page();
+  }
+  ASSERT_NE(mouse, nullptr);
+  pump(300);
+  EXPECT_FALSE(has_controls(mouse));
+  demo_->apply("+mouse");
+  EXPECT_TRUE(wait_until([&] { return has_controls(mouse); }, 10000));
 }
 
 TEST_F(PageBuildingTest, SelectingAWaitingPageBuildsItAtOnce) {
