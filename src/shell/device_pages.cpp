@@ -32,6 +32,10 @@ namespace {
 
 constexpr const char* kPowerLayout = "XML\\CustomControlXML\\MpDevicePower.xml";
 
+void tell_page_not_built(const DeviceKindRow& kind) {
+  debug_line(std::string("cannot build the page of ") + kind.kind_name);
+}
+
 // Runs `shown` once, after the window's first exposure was handled (and so painted).
 class FirstFrameWatch : public QObject {
  public:
@@ -68,7 +72,7 @@ bool CMainWnd::create_page(int kind_row, int role) {
   auto* power = qobject_cast<CMpDevicePowerUI*>(power_tree);
   auto* tab = qobject_cast<CDeviceOptionUI*>(tab_tree);
   if (!power || !tab || page_kind == 0) {
-    debug_line(std::string("cannot build the page of ") + kind.kind_name);
+    tell_page_not_built(kind);
     delete power_tree;
     delete tab_tree;
     return false;
@@ -125,7 +129,7 @@ void CMainWnd::build_page_controls(CDevicePageUI* page, int kind_row) {
   QWidget* tree = BuildLayout(QString::fromLatin1(page_row.page_layout), nullptr);
   page_being_built_ = nullptr;
   if (tree != page) {
-    debug_line(std::string("cannot build the page of ") + kind.kind_name);
+    tell_page_not_built(kind);
     delete tree;
     return;
   }

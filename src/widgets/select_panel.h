@@ -9,11 +9,12 @@
 // key whose light changes then repaints only what lies inside the panel, not every styled
 // container behind it.
 
-#include <QPainter>
 #include <QWidget>
 
 #include "ui/control.h"
 #include "widgets/control_math.h"
+
+class QPainter;
 
 namespace zova::widgets {
 
