@@ -49,6 +49,9 @@ class IDevicePage {
 
   // Starts (or restarts) a timer of the device's selector tab, e.g. 1002 (re-synchronise).
   virtual void start_tab_timer(int timer_id, int milliseconds) = 0;
+  // A change of the light frame found its publisher (the tab's light-frame timer) resting: the
+  // change is published at once, or when a period has passed since the last publication.
+  virtual void wake_light_publisher() = 0;
   // Shows or hides the power control's "device_power_Layout".
   virtual void show_power_layout(bool visible) = 0;
   // Sends a window message of the device (0xD00..0xD03) to the main window.

@@ -304,10 +304,7 @@ void CVornixUSBDevice::set_frame_entry(int index, uint32_t packed) {
 void CVornixUSBDevice::frame_changed() {
   frame_generation_.fetch_add(1);
   if (!publisher_resting_.exchange(false)) return;
-  if (IDevicePage* page = page_.load()) {
-    const int period = light_frame_period_ms();
-    page->post_to_ui([page, period] { page->start_tab_timer(kLightFrameTimerId, period); });
-  }
+  if (IDevicePage* page = page_.load()) page->post_to_ui([page] { page->wake_light_publisher(); });
 }
 
 void CVornixUSBDevice::viewers_changed() {

@@ -1,6 +1,7 @@
 #include "shell/device_option.h"
 
 #include <QAbstractButton>
+#include <algorithm>
 
 #include "device/usb_device.h"
 #include "shell/device_page_ui.h"
@@ -186,6 +187,19 @@ void CDeviceOptionUI::on_connect() {
   if (receiver) start_timer(kTimerLinkWatch, 2000);
 }
 
+void CDeviceOptionUI::wake_light_publisher() {
+  CVornixUSBDevice* d = device();
+  if (!d) return;
+  const qint64 period = d->light_frame_period_ms();
+  const qint64 since = last_publication_.isValid() ? last_publication_.elapsed() : period;
+  // While the tab's timers are suspended the timer waits for the resume, as it always did.
+  if (since < period || (timers_ignored_ && timers_ignored_())) {
+    start_timer(kTimerLightFrame, static_cast<int>(period - std::min(since, period)));
+    return;
+  }
+  on_light_frame();
+}
+
 void CDeviceOptionUI::on_light_frame() {
   CVornixUSBDevice* d = device();
   // A closed channel publishes nothing; attaching the device starts the timer again.
@@ -200,6 +214,7 @@ void CDeviceOptionUI::on_light_frame() {
   const bool shown = is_selected() && d->window_active() && page_;
   if (published_generation_ == generation && may_rest(shown, generation)) return;
   published_generation_ = generation;
+  last_publication_.start();
   d->publish_light_frame();
   // Only the keys whose preview changed are repainted: an unchanged frame paints nothing.
   if (shown) page_->repaint_changed_keys();

@@ -8,6 +8,7 @@
 // "synchro_device_select", "device_select_name" and "unknow_device_name_text".
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -81,6 +82,11 @@ class CDeviceOptionUI : public QWidget, public ui::IControlUI {
   void stop_timer(int id);
   bool timer_running(int id) const;
 
+  // The device's light frame changed while its light-frame timer rested: published now when the
+  // last publication is a period old, else by the timer when the period is over, so frames stay
+  // a period apart. Waking to publish, rather than to start the timer, saves a wake-up a change.
+  void wake_light_publisher();
+
  private:
   void on_connect();
   void on_light_frame();
@@ -113,6 +119,7 @@ class CDeviceOptionUI : public QWidget, public ui::IControlUI {
   int link_failures_ = 0;
   // The frame generation the last light-frame tick published (none yet: the first tick publishes).
   std::optional<uint64_t> published_generation_;
+  QElapsedTimer last_publication_;
   bool children_found_ = false;
   std::function<bool()> timers_ignored_;
   void find_children();

@@ -304,6 +304,10 @@ void CDevicePageUI::start_tab_timer(int timer_id, int milliseconds) {
   if (tab_) tab_->start_timer(timer_id, milliseconds);
 }
 
+void CDevicePageUI::wake_light_publisher() {
+  if (tab_) tab_->wake_light_publisher();
+}
+
 void CDevicePageUI::show_power_layout(bool visible) {
   if (power_) power_->show_power_layout(visible);
 }

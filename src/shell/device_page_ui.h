@@ -132,6 +132,7 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   int find_tab_layout(std::string_view name) override;
   void select_tab_page(int layout, int page) override;
   void start_tab_timer(int timer_id, int milliseconds) override;
+  void wake_light_publisher() override;
   void show_power_layout(bool visible) override;
   void post_window_message(uint32_t message, uintptr_t wparam, intptr_t lparam) override;
   void post_to_ui(std::function<void()> task) override;

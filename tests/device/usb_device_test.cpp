@@ -52,6 +52,7 @@ class FakePage : public IDevicePage {
   void start_tab_timer(int timer_id, int milliseconds) override {
     timers.emplace_back(timer_id, milliseconds);
   }
+  void wake_light_publisher() override {}
   void show_power_layout(bool shown) override { power_layout.push_back(shown); }
   void post_window_message(uint32_t, uintptr_t, intptr_t) override {}
   void post_to_ui(std::function<void()> task) override {

@@ -34,6 +34,7 @@ class FakePage : public IDevicePage {
   int find_tab_layout(std::string_view) override { return -1; }
   void select_tab_page(int, int) override {}
   void start_tab_timer(int, int) override {}
+  void wake_light_publisher() override {}
   void show_power_layout(bool) override {}
   void post_window_message(uint32_t, uintptr_t, intptr_t) override {}
   void post_to_ui(std::function<void()> task) override { task(); }

@@ -34,6 +34,7 @@ class FakePage : public IDevicePage {
   int find_tab_layout(std::string_view) override { return -1; }
   void select_tab_page(int, int) override {}
   void start_tab_timer(int id, int ms) override { timers.emplace_back(id, ms); }
+  void wake_light_publisher() override {}
   void show_power_layout(bool) override {}
   void show_power_status(const std::vector<uint8_t>& block) override { power = block; }
   void post_window_message(uint32_t message, uintptr_t wparam, intptr_t) override {

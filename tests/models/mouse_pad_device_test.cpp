@@ -40,6 +40,7 @@ class PadPage : public IDevicePage {
   int find_tab_layout(std::string_view) override { return -1; }
   void select_tab_page(int, int) override {}
   void start_tab_timer(int id, int ms) override { timers.emplace_back(id, ms); }
+  void wake_light_publisher() override {}
   void show_power_layout(bool) override {}
   void post_window_message(uint32_t m, uintptr_t w, intptr_t l) override {
     messages.emplace_back(m, w, l);

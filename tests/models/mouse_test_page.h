@@ -26,6 +26,7 @@ class MouseTestPage : public IDevicePage {
   int find_tab_layout(std::string_view) override { return -1; }
   void select_tab_page(int, int) override {}
   void start_tab_timer(int timer_id, int) override { timers.push_back(timer_id); }
+  void wake_light_publisher() override {}
   void show_power_layout(bool) override {}
   void post_window_message(uint32_t message, uintptr_t wparam, intptr_t) override {
     messages.emplace_back(message, wparam);

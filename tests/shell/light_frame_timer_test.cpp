@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QScreen>
@@ -104,6 +105,37 @@ TEST_F(LightPublishTest, AChangedEntryWakesThePublisherWhichRestsAgain) {
   write_entry_from_thread(1, 0x10, 0x20, 0x30, 0xFF);
   pump(200);
   EXPECT_EQ(pad_->published.load(), after);
+}
+
+// The wake-up that a change sends to the resting publisher publishes it itself: no timer is
+// started for a change that comes a period or more after the last publication.
+TEST_F(LightPublishTest, AChangeAfterAQuietPeriodIsPublishedByItsWakeUp) {
+  pump(100);
+  const int at_rest = pad_->published.load();
+  write_entry_from_thread(1, 0x10, 0x20, 0x30, 0xFF);
+  // Only the device's posted wake-up runs here; no timer gets a turn.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+  EXPECT_EQ(pad_->published.load(), at_rest + 1);
+  EXPECT_FALSE(tab_->timer_running(kTimerLightFrame));
+}
+
+// Frames stay a period apart: a change right after a publication waits for the timer.
+TEST_F(LightPublishTest, AChangeWithinAPeriodOfTheLastPublicationWaitsForThePeriod) {
+  pump(100);
+  const int at_rest = pad_->published.load();
+  QElapsedTimer clock;
+  pad_->set_frame_entry(1, pack_frame_entry({0x10, 0x20, 0x30, 0xFF}));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+  clock.start();
+  ASSERT_EQ(pad_->published.load(), at_rest + 1);
+  pad_->set_frame_entry(1, pack_frame_entry({0x10, 0x20, 0x30, 0x80}));
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+  if (clock.elapsed() >= kLightFramePeriodWiredMs) GTEST_SKIP() << "the test thread was paused";
+  EXPECT_EQ(pad_->published.load(), at_rest + 1) << "two publications within a period";
+  EXPECT_TRUE(tab_->timer_running(kTimerLightFrame));
+  ASSERT_TRUE(wait_until([&] { return pad_->published.load() >= at_rest + 2; }, 2000));
+  // The key's repaint waits for the next screen frame; then the timer rests.
+  EXPECT_TRUE(wait_until([&] { return !tab_->timer_running(kTimerLightFrame); }, 2000));
 }
 
 TEST_F(LightPublishTest, TheHostLightModeStreamsEveryPeriodEvenUnchanged) {
