@@ -187,14 +187,21 @@ void CDeviceOptionUI::on_connect() {
   if (receiver) start_timer(kTimerLinkWatch, 2000);
 }
 
+int LightWakeDelayMs(std::optional<int64_t> since_last_ms, int period_ms, bool suspended) {
+  if (suspended) return period_ms;
+  if (!since_last_ms || *since_last_ms >= period_ms) return 0;
+  return static_cast<int>(period_ms - std::max<int64_t>(*since_last_ms, 0));
+}
+
 void CDeviceOptionUI::wake_light_publisher() {
   CVornixUSBDevice* d = device();
   if (!d) return;
-  const qint64 period = d->light_frame_period_ms();
-  const qint64 since = last_publication_.isValid() ? last_publication_.elapsed() : period;
-  // While the tab's timers are suspended the timer waits for the resume, as it always did.
-  if (since < period || (timers_ignored_ && timers_ignored_())) {
-    start_timer(kTimerLightFrame, static_cast<int>(period - std::min(since, period)));
+  std::optional<int64_t> since;
+  if (last_publication_.isValid()) since = last_publication_.elapsed();
+  const int delay =
+      LightWakeDelayMs(since, d->light_frame_period_ms(), timers_ignored_ && timers_ignored_());
+  if (delay > 0) {
+    start_timer(kTimerLightFrame, delay);
     return;
   }
   on_light_frame();

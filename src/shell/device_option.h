@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -23,6 +24,12 @@ class CVornixUSBDevice;
 }
 
 namespace zova::shell {
+
+// How long a light publisher woken by a frame change waits before it publishes: 0 (at once) when
+// the last publication (none: nullopt) is at least a period old, else the rest of the period, so
+// frames stay a period apart. While the tab's timers are suspended a whole period: its ticks do
+// nothing then, and the timer must not spin.
+int LightWakeDelayMs(std::optional<int64_t> since_last_ms, int period_ms, bool suspended);
 
 class CDevicePageUI;
 class CMpDevicePowerUI;

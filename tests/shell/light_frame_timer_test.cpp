@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "main_wnd_fixture.h"
@@ -117,6 +118,33 @@ TEST_F(LightPublishTest, AChangeAfterAQuietPeriodIsPublishedByItsWakeUp) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
   EXPECT_EQ(pad_->published.load(), at_rest + 1);
   EXPECT_FALSE(tab_->timer_running(kTimerLightFrame));
+}
+
+TEST(LightWakeDelay, PublishesAtOnceOnlyAPeriodAfterTheLastAndNeverSpinsWhileSuspended) {
+  struct Case {
+    std::optional<int64_t> since;
+    int period;
+    bool suspended;
+    int delay;
+  };
+  const Case cases[] = {
+      {std::nullopt, 10, false, 0},  // nothing published yet
+      {10, 10, false, 0},
+      {250, 10, false, 0},
+      {3, 10, false, 7},
+      {0, 10, false, 10},
+      {20, 50, false, 30},
+      {-5, 10, false, 10},
+      // Suspended: the timer ticks each period without publishing, never at 0 ms.
+      {3, 10, true, 10},
+      {250, 10, true, 10},
+      {std::nullopt, 50, true, 50},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LightWakeDelayMs(c.since, c.period, c.suspended), c.delay)
+        << (c.since ? *c.since : -1) << " ms since, period " << c.period << ", suspended "
+        << c.suspended;
+  }
 }
 
 // Frames stay a period apart: a change right after a publication waits for the timer.
