@@ -151,10 +151,11 @@ TEST(LightWakeDelay, PublishesAtOnceOnlyAPeriodAfterTheLastAndNeverSpinsWhileSus
 TEST_F(LightPublishTest, AChangeWithinAPeriodOfTheLastPublicationWaitsForThePeriod) {
   pump(100);
   const int at_rest = pad_->published.load();
+  // Started before the first publication, so it covers all the time since that one began.
   QElapsedTimer clock;
+  clock.start();
   pad_->set_frame_entry(1, pack_frame_entry({0x10, 0x20, 0x30, 0xFF}));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-  clock.start();
   ASSERT_EQ(pad_->published.load(), at_rest + 1);
   pad_->set_frame_entry(1, pack_frame_entry({0x10, 0x20, 0x30, 0x80}));
   QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
