@@ -1,6 +1,8 @@
 #include "widgets/select_panel.h"
 
+#include <QChildEvent>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -54,6 +56,58 @@ class PanelBackdrop : public QWidget {
   QColor colour_;
   QPixmap picture_;
 };
+
+// The styled look of a label among the keys (its style sheet background and image), kept as a
+// picture of the label's size: the style sheet draws an image by fitting it to the label again
+// on every paint, which a key repainting many times a second over the picture would pay for.
+// The label's own content (text, pixmap) is still painted by the label, over the kept look.
+class KeptLook : public QObject {
+ public:
+  explicit KeptLook(QWidget* label) : QObject(label), label_(label) {
+    // Qt paints a styled background before the paint event; the paint event draws it instead.
+    label->setAttribute(Qt::WA_NoSystemBackground);
+    label->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Paint) {
+      paint(static_cast<QPaintEvent*>(event)->region());
+    } else if (type == QEvent::StyleChange || type == QEvent::PaletteChange) {
+      look_ = QPixmap();
+    }
+    return false;  // the label paints its content next
+  }
+
+ private:
+  void paint(const QRegion& region) {
+    QStyleOption option;
+    option.initFrom(label_);
+    const qreal ratio = label_->devicePixelRatioF();
+    const QSize size = label_->size() * ratio;
+    if (look_.isNull() || look_.size() != size || look_.devicePixelRatio() != ratio ||
+        state_ != option.state) {
+      look_ = QPixmap(size);
+      look_.setDevicePixelRatio(ratio);
+      look_.fill(Qt::transparent);
+      QPainter painter(&look_);
+      label_->style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, label_);
+      state_ = option.state;
+    }
+    QPainter painter(label_);
+    for (const QRect& part : region) {
+      painter.drawPixmap(part, look_,
+                         QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+    }
+  }
+
+  QWidget* label_;
+  QPixmap look_;
+  QStyle::State state_{};
+};
+
+constexpr const char* kLookKept = "_zova_look_kept";
 
 // Whether every pixel of `area` holds the same value.
 bool Uniform(const QImage& image, const QRect& area) {
@@ -162,6 +216,16 @@ void CSelectPanelUI::changeEvent(QEvent* event) {
       type == QEvent::EnabledChange) {
     refresh_backdrop();
   }
+}
+
+void CSelectPanelUI::childEvent(QChildEvent* event) {
+  QWidget::childEvent(event);
+  // Polished: the label is complete and styled. Once per label, however often it is restyled.
+  if (event->type() != QEvent::ChildPolished) return;
+  auto* label = qobject_cast<QLabel*>(event->child());
+  if (!label || label->property(kLookKept).toBool()) return;
+  label->setProperty(kLookKept, true);
+  new KeptLook(label);
 }
 
 void CSelectPanelUI::refresh_backdrop() {

@@ -7,7 +7,8 @@
 //
 // The panel's background under its keys is also painted by an opaque child kept below them: a
 // key whose light changes then repaints only what lies inside the panel, not every styled
-// container behind it.
+// container behind it. A label among the keys (the device picture, a style sheet image) keeps
+// its styled look as a picture of its size, so a key's repaint copies the part under the key.
 
 #include <QWidget>
 
@@ -35,6 +36,7 @@ class CSelectPanelUI : public QWidget, public ui::IControlUI {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void childEvent(QChildEvent* event) override;
 
  private:
   // The skin's background of the panel, as its paint event and its backdrop draw it.

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
@@ -486,6 +487,64 @@ TEST(SelectPanel, AChangingKeyLeavesTheContainersBehindItUnpainted) {
     EXPECT_EQ(shot.pixelColor(30, 30), row.top) << "the panel beside the key, above";
     EXPECT_EQ(shot.pixelColor(30, 90), row.bottom) << "the panel beside the key, below";
   }
+}
+
+// A picture that lies under the keys (a label with a style sheet image) is drawn once per paint,
+// also where a key was repainted, and follows a new style sheet and a new size.
+TEST(SelectPanel, APictureUnderTheKeysIsDrawnOnceAndFollowsStyleAndSize) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  // 40 x 20: the left half half-transparent red, the right half clear.
+  const auto write_picture = [&](const QString& name, const QColor& colour) {
+    QImage picture(40, 20, QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x) picture.setPixelColor(x, y, colour);
+    const QString path = dir.filePath(name);
+    EXPECT_TRUE(picture.save(path));
+    return path;
+  };
+  const QString red = write_picture(QStringLiteral("red.png"), QColor(255, 0, 0, 128));
+  const QString green = write_picture(QStringLiteral("green.png"), QColor(0, 255, 0));
+  const auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2 &&
+           std::abs(a.blue() - b.blue()) <= 2;
+  };
+
+  QWidget card;
+  card.resize(200, 120);
+  auto* panel = new CSelectPanelUI(&card);
+  panel->setStyleSheet(QStringLiteral("zova--widgets--CSelectPanelUI { background: #0000FF; }"));
+  panel->setGeometry(20, 20, 160, 80);
+  auto* art = new QLabel(panel);
+  art->setObjectName(QStringLiteral("art"));
+  art->setStyleSheet(QStringLiteral("QLabel#art { image: url(%1); }").arg(red));
+  art->setGeometry(0, 0, 160, 80);
+  auto* key = new CDeviceKeyButtonUI(panel);
+  key->setGeometry(62, 32, 8, 8);
+  card.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&card));
+  // Centred: the picture covers (60, 30) to (100, 50), its red half up to x = 80. Red at half
+  // strength over blue, drawn once; twice would be redder.
+  const QColor once(128, 0, 127);
+  QImage shot = panel->grab().toImage();
+  EXPECT_TRUE(near(shot.pixelColor(75, 45), once)) << shot.pixelColor(75, 45).name().toStdString();
+  EXPECT_EQ(shot.pixelColor(90, 45), QColor(0, 0, 255)) << "the clear half";
+
+  PaintCount key_paints(key);
+  key->update();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return key_paints.count > 0; }, 2000));
+  shot = panel->grab().toImage();
+  EXPECT_TRUE(near(shot.pixelColor(75, 45), once)) << "beside the repainted key";
+
+  art->setStyleSheet(QStringLiteral("QLabel#art { image: url(%1); }").arg(green));
+  shot = panel->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(75, 45), QColor(0, 255, 0)) << "the new style sheet's picture";
+
+  art->setGeometry(0, 0, 100, 40);  // the picture now covers (30, 10) to (70, 30)
+  shot = panel->grab().toImage();
+  EXPECT_EQ(shot.pixelColor(35, 15), QColor(0, 255, 0)) << "the picture at the new size";
+  EXPECT_EQ(shot.pixelColor(75, 45), QColor(0, 0, 255)) << "nothing left where it was";
 }
 
 TEST(CursorNames, EveryNameOfTheTableMaps) {
