@@ -118,6 +118,22 @@ void ScaleTree(QWidget* tree, double f) {
   }
 }
 
+// The kinds of event the window's filter acts on.
+bool WatchedByWindow(QEvent::Type type) {
+  switch (type) {
+    case QEvent::FocusIn:
+    case QEvent::FocusOut:
+    case QEvent::Resize:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonRelease:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 NotifyGuard::NotifyGuard(QWidget* control) : control_(control) {
@@ -310,6 +326,9 @@ void WindowImplBase::Bridge(QWidget* control) {
 }
 
 bool WindowImplBase::eventFilter(QObject* watched, QEvent* event) {
+  // Every control's events pass here, paints above all: the others leave before any property
+  // is looked up.
+  if (!WatchedByWindow(event->type())) return false;
   auto* w = qobject_cast<QWidget*>(watched);
   if (!w) return false;
   if (w->property("zova_list_viewport").toBool()) {

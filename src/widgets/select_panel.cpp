@@ -63,7 +63,7 @@ class PanelBackdrop : public QWidget {
 // The label's own content (text, pixmap) is still painted by the label, over the kept look.
 class KeptLook : public QObject {
  public:
-  explicit KeptLook(QWidget* label) : QObject(label), label_(label) {
+  explicit KeptLook(QLabel* label) : QObject(label), label_(label) {
     // Qt paints a styled background before the paint event; the paint event draws it instead.
     label->setAttribute(Qt::WA_NoSystemBackground);
     label->installEventFilter(this);
@@ -74,10 +74,10 @@ class KeptLook : public QObject {
     const QEvent::Type type = event->type();
     if (type == QEvent::Paint) {
       paint(static_cast<QPaintEvent*>(event)->region());
-    } else if (type == QEvent::StyleChange || type == QEvent::PaletteChange) {
-      look_ = QPixmap();
+      return Empty();  // else the label paints its content next
     }
-    return false;  // the label paints its content next
+    if (type == QEvent::StyleChange || type == QEvent::PaletteChange) look_ = QPixmap();
+    return false;
   }
 
  private:
@@ -102,7 +102,13 @@ class KeptLook : public QObject {
     }
   }
 
-  QWidget* label_;
+  // Nothing of the label's own to paint: no text, picture or movie, and no frame.
+  bool Empty() const {
+    return label_->text().isEmpty() && label_->pixmap().isNull() && !label_->movie() &&
+           label_->picture().isNull() && label_->frameShape() == QFrame::NoFrame;
+  }
+
+  QLabel* label_;
   QPixmap look_;
   QStyle::State state_{};
 };

@@ -545,6 +545,16 @@ TEST(SelectPanel, APictureUnderTheKeysIsDrawnOnceAndFollowsStyleAndSize) {
   shot = panel->grab().toImage();
   EXPECT_EQ(shot.pixelColor(35, 15), QColor(0, 255, 0)) << "the picture at the new size";
   EXPECT_EQ(shot.pixelColor(75, 45), QColor(0, 0, 255)) << "nothing left where it was";
+
+  // A label's own text is still painted, over the kept look.
+  art->setStyleSheet(
+      QStringLiteral("QLabel#art { image: url(%1); color: #FFFFFF; font-size: 30px; }").arg(green));
+  art->setText(QStringLiteral("IIII"));
+  art->setAlignment(Qt::AlignCenter);
+  shot = panel->grab().toImage();
+  bool text_seen = false;
+  for (int x = 0; x < 100; ++x) text_seen = text_seen || shot.pixelColor(x, 20) == Qt::white;
+  EXPECT_TRUE(text_seen) << "no text across the label's middle";
 }
 
 TEST(CursorNames, EveryNameOfTheTableMaps) {
