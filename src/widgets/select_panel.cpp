@@ -21,6 +21,16 @@ Point ToPoint(const QMouseEvent* e) {
   return Point{p.x(), p.y()};
 }
 
+// Copies the parts of `region` from `picture`, a picture of the whole widget at its pixel ratio:
+// a few small copies instead of one of the whole widget.
+void CopyParts(QPainter& painter, const QRegion& region, const QPixmap& picture) {
+  const qreal ratio = picture.devicePixelRatio();
+  for (const QRect& part : region) {
+    painter.drawPixmap(part, picture,
+                       QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
+  }
+}
+
 // An opaque piece of the panel's own background, below the keys: Qt paints nothing behind an
 // opaque widget, so the containers under the panel are left alone when a key changes.
 class PanelBackdrop : public QWidget {
@@ -41,15 +51,11 @@ class PanelBackdrop : public QWidget {
   void paintEvent(QPaintEvent* event) override {
     // Only the parts asked for: a few small fills or copies instead of one of the whole panel.
     QPainter painter(this);
-    const qreal ratio = picture_.devicePixelRatio();
-    for (const QRect& part : event->region()) {
-      if (picture_.isNull()) {
-        painter.fillRect(part, colour_);
-      } else {
-        painter.drawPixmap(part, picture_,
-                           QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
-      }
+    if (!picture_.isNull()) {
+      CopyParts(painter, event->region(), picture_);
+      return;
     }
+    for (const QRect& part : event->region()) painter.fillRect(part, colour_);
   }
 
  private:
@@ -96,10 +102,7 @@ class KeptLook : public QObject {
       state_ = option.state;
     }
     QPainter painter(label_);
-    for (const QRect& part : region) {
-      painter.drawPixmap(part, look_,
-                         QRectF(QPointF(part.topLeft()) * ratio, QSizeF(part.size()) * ratio));
-    }
+    CopyParts(painter, region, look_);
   }
 
   // Nothing of the label's own to paint: no text, picture or movie, and no frame.
