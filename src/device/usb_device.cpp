@@ -169,6 +169,9 @@ void CVornixUSBDevice::SetLightInfo(const LightEffectRecord& record) {
     light_record_ = record;
   }
   viewers_changed();  // the mode decides what streams
+  if (IDevicePage* page = page_.load(); page && light_record_observer_) {
+    page->post_to_ui(light_record_observer_);
+  }
 }
 
 int CVornixUSBDevice::ReloadLighting() {

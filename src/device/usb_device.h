@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -131,6 +132,8 @@ class CVornixUSBDevice {
   virtual void save_profile() {}
   virtual void set_model_index(int index) { model_index_ = index; }
   virtual int get_model_index() const { return model_index_; }
+  // Stores the light effect record; then the light record observer runs (posted to the
+  // user-interface thread through the page).
   virtual void SetLightInfo(const LightEffectRecord& record);
   // The music mode's settings; the effect engine draws with them.
   virtual void set_audio_light_record(const AudioLightRecord& record);
@@ -151,6 +154,12 @@ class CVornixUSBDevice {
 
   // ---------------------------------------------------------------- set-up (user-interface thread)
   void set_page(IDevicePage* page) { page_.store(page); }
+  // What follows the device's light effect record outside it (the shell samples the screen only
+  // while the selected keyboard shows its colour). Set before the device opens; it runs on the
+  // user-interface thread after each SetLightInfo, and not at all while the device has no page.
+  void set_light_record_observer(std::function<void()> observer) {
+    light_record_observer_ = std::move(observer);
+  }
   IDevicePage* page() const { return page_.load(); }
   void set_device_name(std::string name) { device_name_ = std::move(name); }
   const std::string& device_name() const { return device_name_; }
@@ -339,6 +348,7 @@ class CVornixUSBDevice {
   std::atomic<int> last_notification_{0};
   mutable std::mutex light_record_mutex_;
   LightEffectRecord light_record_{};
+  std::function<void()> light_record_observer_;
 
   std::shared_ptr<ThreadGate> gate_;
   Worker light_thread_;

@@ -96,6 +96,12 @@ bool CMainWnd::create_page(int kind_row, int role) {
   device->set_model_index(kind.model_index);
   device->set_light_list_name(page_row.light_list_name);
   if (kind_of_type(kind.type) == kDeviceMouse) device->set_logo_led(page_row.logo_led);
+  // A keyboard's light mode decides whether the screen is sampled for its screen colour.
+  if (kind_of_type(kind.type) == kDeviceKeyboard) {
+    device->set_light_record_observer([this] {
+      if (music_) music_->follow_screen_colour_mode();
+    });
+  }
   device->set_host_light_control(host_light_control_);
   ui::AddChild(device_switch_, page);
   device->set_power_status(page_row.power_status != 0);

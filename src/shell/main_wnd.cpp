@@ -678,6 +678,7 @@ void CMainWnd::on_tab_selected(CDeviceOptionUI* tab) {
   if (CDevicePageUI* page = tab->page()) page->build_controls();
   CVornixUSBDevice* device = tab->device();
   if (device && device->kind() == kDeviceKeyboard) selected_keyboard_ = device;
+  if (music_) music_->follow_screen_colour_mode();
   if (device && device->kind() == kDeviceMouse) selected_mouse_ = device;
   ui::SelectItem(device_switch_, tab->switch_index(), false);
   if (power_switch_) {

@@ -114,11 +114,24 @@ void CMusicLighting::take_screen_colour(const QByteArray& block) {
 
 void CMusicLighting::start_sampling() {
   // Runs on the thread that gave the command: the user-interface thread.
-  sampler_.start();
+  sampling_asked_ = true;
+  follow_screen_colour_mode();
 }
 
 void CMusicLighting::stop_sampling() {
-  sampler_.stop();
+  sampling_asked_ = false;
+  follow_screen_colour_mode();
+}
+
+bool CMusicLighting::screen_colour_shown() const {
+  const CVornixUSBDevice* keyboard = window_.selected_keyboard();
+  return keyboard && keyboard->light_record()[light_record::kMode] == kScreenColourMode;
+}
+
+void CMusicLighting::follow_screen_colour_mode() {
+  const bool wanted = sampling_asked_ && screen_colour_shown();
+  if (wanted && !sampler_.isActive()) sampler_.start();
+  if (!wanted) sampler_.stop();
 }
 
 QImage CMusicLighting::grab_screen() const {
@@ -130,8 +143,7 @@ QImage CMusicLighting::grab_screen() const {
 
 void CMusicLighting::sample_screen() {
   // Grabbing the screen is costly: only while the selected keyboard shows it.
-  CVornixUSBDevice* keyboard = window_.selected_keyboard();
-  if (!keyboard || keyboard->light_record()[light_record::kMode] != kScreenColourMode) return;
+  if (!screen_colour_shown()) return;
   const QImage image = grab_screen().convertToFormat(QImage::Format_RGB32);
   if (image.isNull() || image.width() == 0) {
     // The session does not let us see the screen (Wayland, no display): the last colour stays.

@@ -1,6 +1,8 @@
 #pragma once
 // The main window's music lighting: shortly after start it names itself the receiver of the
-// audio recorder and starts the screen sampler and the loopback capture; each spectrum it
+// audio recorder and starts the screen sampler and the loopback capture; the sampler's timer runs
+// only while the selected keyboard shows the screen colour, so an idle program grabs nothing and
+// wakes no one; each spectrum it
 // receives becomes band values for the selected keyboard and mouse, each screen colour block
 // goes to the selected keyboard's host colour mode. It owns the music settings (AudioFile.json)
 // and opens the music settings window.
@@ -49,12 +51,18 @@ class CMusicLighting : public QObject,
   bool set_settings(const store::MusicSettings& settings);
   // One pass of the sampler (the timer calls it).
   void sample_screen();
+  // Starts or stops the sampler's timer after the selected keyboard or its light mode changed:
+  // it runs while the recorder asked for sampling and the selected keyboard shows the screen
+  // colour.
+  void follow_screen_colour_mode();
+  bool sampler_running() const { return sampler_.isActive(); }
 
  private:
   void start_recorder();
   void take_spectrum(const QByteArray& block);
   void take_screen_colour(const QByteArray& block);
   QImage grab_screen() const;
+  bool screen_colour_shown() const;
 
   CMainWnd& window_;
   std::filesystem::path user_file_;
@@ -62,6 +70,7 @@ class CMusicLighting : public QObject,
   lighting::SpectrumFrame spectrum_{};
   store::MusicSettings settings_;
   QTimer sampler_;
+  bool sampling_asked_ = false;  // by the recorder
   bool grab_failure_told_ = false;
   bool started_ = false;
 };

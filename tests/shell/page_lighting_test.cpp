@@ -242,6 +242,31 @@ TEST_F(PageLightingTest, ModeSwitchResetsAndEnablesTheGroupsOfTheMode) {
   EXPECT_FALSE(shown("deng_same_mode"));  // never on the keyboard
 }
 
+TEST_F(PageLightingTest, TheScreenIsSampledOnlyWhileTheSelectedKeyboardShowsItsColour) {
+  const auto& tabs = window_->tabs();
+  for (size_t i = 0; i < tabs.size(); ++i) {
+    if (tabs[i]->page()->kind() == kDeviceKeyboard)
+      window_->show_tab(static_cast<int>(i), true, true);
+  }
+  ASSERT_EQ(window_->selected_keyboard(), Page(kDeviceKeyboard)->device());
+  const CMusicLighting& music = window_->music();
+  // Mode 30 is the keyboard's screen colour; the recorder asks for sampling shortly after start.
+  SelectMode(kDeviceKeyboard, 30);
+  EXPECT_TRUE(wait_until([&] { return music.sampler_running(); }, 5000));
+  SelectMode(kDeviceKeyboard, 1);
+  pump(50);
+  EXPECT_FALSE(music.sampler_running());
+  SelectMode(kDeviceKeyboard, 30);
+  pump(50);
+  EXPECT_TRUE(music.sampler_running());
+  // Another mode put into the device by a profile load stops it as well.
+  LightEffectRecord record = Record(kDeviceKeyboard);
+  record[lr::kMode] = 5;
+  Page(kDeviceKeyboard)->device()->SetLightInfo(record);
+  pump(50);
+  EXPECT_FALSE(music.sampler_running());
+}
+
 TEST_F(PageLightingTest, SameModeFromKeyboardFlashPutsEveryDeviceInFlash) {
   SelectMode(kDeviceKeyboard, 7);
   Notify(kDeviceKeyboard, "deng_same_mode", "click");  // mode 7 has no common effect
