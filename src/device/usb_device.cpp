@@ -17,9 +17,11 @@ constexpr auto kPassWait = std::chrono::milliseconds(1);
 constexpr auto kClosedIdle = std::chrono::milliseconds(100);
 constexpr auto kFailedFramePause = std::chrono::milliseconds(200);
 constexpr auto kSyncPollWait = std::chrono::milliseconds(16);
-// The headset's light reports of one frame are written synchronously on the user-interface
-// thread: a short bound keeps a stalled write from freezing the window.
+// The headset's light reports of one frame are written synchronously on its light thread: a
+// short bound keeps a stalled write from holding up the effect and the command channel.
 constexpr int kHeadsetFrameTimeoutMs = 100;
+// Nothing to stream: the light thread's wait is set by its passes alone.
+constexpr auto kNoStreamDue = std::chrono::milliseconds::max();
 // The light thread sleeps at most as long as the slowest effect step (ten ticks of 15.625 ms at
 // speed 0; sixteen for the mouse's slowest row), rounded up.
 constexpr int64_t kLongestPassWaitMs = 250;
@@ -28,6 +30,17 @@ constexpr int64_t kLongestPassWaitMs = 250;
 constexpr auto kRestCheck = std::chrono::milliseconds(1000);
 // The button of a device picture that shows the logo's light.
 constexpr const char* kLogoButtonName = "logo";
+
+// The device whose light thread this is (null on other threads): a frame change made by the light
+// thread's own pass needs no wake-up.
+thread_local const CVornixUSBDevice* light_thread_of = nullptr;
+
+// How long to wait for `due`, in whole milliseconds rounded up (at least one).
+std::chrono::milliseconds wait_until(std::chrono::steady_clock::time_point due) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now());
+  return std::max(left, std::chrono::milliseconds(1));
+}
 
 const lighting::SteadyClock& light_clock() {
   static const lighting::SteadyClock clock;
@@ -316,11 +329,14 @@ void CVornixUSBDevice::viewers_changed() {
 }
 
 void CVornixUSBDevice::frame_entry_changed() {
-  if (preview_shown() || streams_changed_frames()) {
+  if (preview_shown()) {
     frame_changed();
   } else {
     frame_generation_.fetch_add(1);
   }
+  // The light thread streams what its own pass changed right after the pass; a change from
+  // another thread wakes it.
+  if (light_thread_of != this && streams_changed_frames()) light_wake_->set();
 }
 
 bool CVornixUSBDevice::streams_frames() const {
@@ -345,10 +361,8 @@ bool CVornixUSBDevice::rest_publisher(uint64_t seen) {
   publisher_resting_.store(true);
   // Asked after the flag is set, so a change that starts streaming either is seen here or finds
   // the publisher resting and wakes it. A streamed frame goes out every period, changed or not.
-  // A change to a shown preview or to the headset's lights that came before the flag was set
-  // found no one resting.
-  if (streams_frames() ||
-      ((preview_shown() || streams_changed_frames()) && frame_generation_.load() != seen)) {
+  // A change to a shown preview that came before the flag was set found no one resting.
+  if (streams_frames() || (preview_shown() && frame_generation_.load() != seen)) {
     publisher_resting_.store(false);
     return false;
   }
@@ -391,11 +405,8 @@ void CVornixUSBDevice::publish_light_frame() {
     }
   }
   lighting::DeviceKind lit{};
-  if (!lit_device_kind(kind(), lit)) return;
-  if (lit == lighting::DeviceKind::kHeadset) {
-    stream_headset_reports();
-    return;
-  }
+  // The headset's light reports go out from its light thread (stream_changed_lights).
+  if (!lit_device_kind(kind(), lit) || lit == lighting::DeviceKind::kHeadset) return;
   const size_t count = lighting::stream_length(lit, light_record()[light_record::kMode],
                                                channel_.is_24g_mode(), leds, frame_.size());
   if (count == 0) return;
@@ -406,10 +417,24 @@ void CVornixUSBDevice::publish_light_frame() {
   }
 }
 
-void CVornixUSBDevice::stream_headset_reports() {
+std::chrono::milliseconds CVornixUSBDevice::stream_changed_lights() {
+  if (!streams_changed_frames()) return kNoStreamDue;
+  const uint64_t generation = frame_generation_.load();
+  if (generation == streamed_generation_) return kNoStreamDue;
+  const LightTime now = std::chrono::steady_clock::now();
+  if (now < next_stream_) return wait_until(next_stream_);
+  // Read before the reports are built: a change while they go out is streamed next time.
+  const bool sent = send_headset_lights();
+  if (sent) streamed_generation_ = generation;
+  next_stream_ =
+      now + (sent ? std::chrono::milliseconds(light_frame_period_ms()) : kFailedFramePause);
+  return sent ? kNoStreamDue : wait_until(next_stream_);
+}
+
+bool CVornixUSBDevice::send_headset_lights() {
   if (!channel_.is_open()) {
     headset_reports_sent_ = 0;  // a reconnected headset gets every report again
-    return;
+    return false;
   }
   lighting::HeadsetReports reports;
   lighting::build_headset_reports(frame_, reports);
@@ -426,15 +451,16 @@ void CVornixUSBDevice::stream_headset_reports() {
     changed[count] = i;
     batch[count++] = reports[i];
   }
-  if (count == 0) return;
+  if (count == 0) return true;
   const size_t sent = channel_.wired_interface().set_output_reports(std::span(batch.data(), count),
                                                                     kHeadsetFrameTimeoutMs);
   for (size_t k = 0; k < sent; ++k) {
     last_headset_reports_[changed[k]] = reports[changed[k]];
     headset_reports_sent_ |= 1u << changed[k];
   }
-  // The report that failed is sent again with the next frame, whatever it holds then.
+  // The report that failed is sent again with the next attempt, whatever it holds then.
   if (sent < count) headset_reports_sent_ &= ~(1u << changed[sent]);
+  return sent == count;
 }
 
 // ------------------------------------------------------------------ threads
@@ -471,34 +497,55 @@ void CVornixUSBDevice::start_light_thread() {
   const std::string exit_line = light_exit_line();
   light_thread_.start(
       [this, gate = gate_, wake = light_wake_, exit_line](const ManualResetEvent& stop) {
+        light_thread_of = this;
+        LightTime next_pass{};  // the first pass runs at once
         std::chrono::milliseconds wait = kPassWait;
-        while (!stop.wait_for(wait)) {
-          bool idle = false;
-          bool resting = false;
+        for (;;) {
+          // The stop sets the wake event too; so do a new viewer and, for the headset, a frame
+          // change from another thread, which then goes out without waiting for the next pass.
+          wake->wait_for(wait);
+          if (stop.is_set()) break;
+          LightThreadStep step;
           {
             const ThreadGate::Pass pass = gate->enter();
             if (!pass) break;
-            // Cleared before the viewers are asked: a viewer that comes after sets it again.
-            wake->reset();
-            idle = !channel_.is_open();
-            if (!idle && channel_.synchronised_lighting()) {
-              wait = kSyncPollWait;  // another thread drives the frame: look again each tick
-            } else if (!idle) {
-              resting = !frame_wanted();  // no preview shows it and nothing streams it
-              if (!resting) {
-                light_thread_pass();
-                wait = light_pass_wait();
-              }
-            }
+            step = light_thread_step(next_pass);
           }
-          if (idle && stop.wait_for(kClosedIdle)) break;
-          if (resting) {
-            wake->wait_for(kRestCheck);  // a new viewer or the stop ends the rest
-            wait = kPassWait;
-          }
+          if (step.idle && stop.wait_for(kClosedIdle)) break;
+          if (step.resting) wake->wait_for(kRestCheck);  // a new viewer or the stop ends the rest
+          wait = step.wait;
         }
         debug_line(exit_line);
       });
+}
+
+CVornixUSBDevice::LightThreadStep CVornixUSBDevice::light_thread_step(LightTime& next_pass) {
+  // Cleared before the viewers are asked: a viewer that comes after sets it again.
+  light_wake_->reset();
+  LightThreadStep step;
+  if (!channel_.is_open()) {
+    step.idle = true;
+    headset_reports_sent_ = 0;  // a reconnected headset gets every report again
+    streamed_generation_.reset();
+    return step;
+  }
+  if (channel_.synchronised_lighting()) {
+    // Another thread drives the frame: look again each tick.
+    step.wait = std::min(kSyncPollWait, stream_changed_lights());
+    return step;
+  }
+  if (!frame_wanted()) {  // no preview shows it and nothing streams it
+    step.resting = true;
+    return step;
+  }
+  // A pass runs only when it is due, however early a wake-up came: every pass advances the
+  // overlay's phases.
+  if (std::chrono::steady_clock::now() >= next_pass) {
+    light_thread_pass();
+    next_pass = std::chrono::steady_clock::now() + light_pass_wait();
+  }
+  step.wait = std::min(wait_until(next_pass), stream_changed_lights());
+  return step;
 }
 
 void CVornixUSBDevice::light_thread_pass() {

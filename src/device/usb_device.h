@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,16 +71,17 @@ class CVornixUSBDevice {
   virtual void flash_step() {}
   virtual void four_colour_flash_step() {}
   virtual void off_step() {}
-  // Preview on the light buttons and, in the modes that stream, the frame to the device (the
-  // headset: its light reports on every call).
+  // Preview on the light buttons and, in the modes that stream, the frame to the device. The
+  // headset's light reports are not sent here: its light thread sends each change itself.
   virtual void publish_light_frame();
   // Counts what a publication would show differently: a frame entry taking a new value, host
   // light control, the light effect record, the LED count, the window's activation. Any thread.
   uint64_t frame_generation() const { return frame_generation_.load(); }
   // The publisher (the selector tab's timer) has published generation `seen` and wants to rest.
   // True when it may: no frame is streamed to the device (host light mode), and nothing changed
-  // since or the preview is not shown. Then the next change that matters (see set_tab_selected)
-  // restarts the tab's timer through the page, once.
+  // since or the preview is not shown (the headset's lights do not need the publisher). Then the
+  // next change that matters (see set_tab_selected) restarts the tab's timer through the page,
+  // once.
   bool rest_publisher(uint64_t seen);
   // The light frame's publishing period in the channel's present mode.
   int light_frame_period_ms() const {
@@ -248,6 +250,10 @@ class CVornixUSBDevice {
   int last_notification() const { return last_notification_.load(); }
 
   // ---------------------------------------------------------------- light effects
+  // The headset's light reports that changed since they last went out (all of them the first
+  // time after a connection), as one batch; true when every one went out. A failed report goes
+  // again with the next call. Its light thread calls it (tests call it directly).
+  bool send_headset_lights();
   lighting::LightFrame& light_frame() { return frame_; }
   const lighting::LightFrame& light_frame() const { return frame_; }
   // The effect engine of a lit kind (null for other kinds); shared so a pass that runs on
@@ -280,8 +286,22 @@ class CVornixUSBDevice {
   std::array<uint8_t, kDeviceInfoSize> device_info_{};
 
  private:
+  using LightTime = std::chrono::steady_clock::time_point;
+  // What one turn of the light thread found: the channel closed, nothing that takes the frame,
+  // or how long to wait before the next turn.
+  struct LightThreadStep {
+    bool idle = false;
+    bool resting = false;
+    std::chrono::milliseconds wait{1};
+  };
   static void stop_worker(Worker& worker, std::chrono::milliseconds timeout);
-  void stream_headset_reports();
+  // One turn of the light thread inside its gate: the effect pass when `next_pass` has come
+  // (then moved to the next one), and the headset's changed lights.
+  LightThreadStep light_thread_step(LightTime& next_pass);
+  // Sends the headset's changed lights when the frame changed since they last went out and a
+  // publishing period has passed since the last sending (200 ms after a failed one); returns how
+  // long the light thread may wait before it is due again (max when nothing is due).
+  std::chrono::milliseconds stream_changed_lights();
   // How long the light thread sleeps before its next pass: until the effects' next tick.
   std::chrono::milliseconds light_pass_wait() const;
   void reader_pass(bool receiver, const ManualResetEvent& stop);
@@ -312,10 +332,12 @@ class CVornixUSBDevice {
   std::vector<uint8_t> led_map_;
   std::vector<uint8_t> spare_map_;
   lighting::LightFrame frame_;
-  // The headset's light reports as they last went out (user-interface thread); bit i of the mask
-  // says report i went out.
+  // The headset's light reports as they last went out (light thread); bit i of the mask says
+  // report i went out. The frame generation they carry, and when the next may go.
   lighting::HeadsetReports last_headset_reports_{};
   uint32_t headset_reports_sent_ = 0;
+  std::optional<uint64_t> streamed_generation_;  // none: everything goes out again
+  LightTime next_stream_{};
   lighting::XorShiftRandom random_;
   mutable std::mutex engine_mutex_;
   std::shared_ptr<lighting::LightEngine> engine_;
@@ -325,8 +347,8 @@ class CVornixUSBDevice {
   void frame_changed();
   // A change of who takes the frame (preview, stream): also wakes a resting light thread.
   void viewers_changed();
-  // A frame entry took a new value: wakes a resting publisher only while the preview shows or
-  // the headset takes the change.
+  // A frame entry took a new value: wakes a resting publisher only while the preview shows, and
+  // the light thread when the headset takes the change from another thread.
   void frame_entry_changed();
   // The streaming modes send the frame every period, changed or not.
   bool streams_frames() const;

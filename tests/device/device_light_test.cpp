@@ -106,12 +106,12 @@ TEST_F(DeviceLightTest, Wired0x403StartsTheMousePulse) {
   EXPECT_EQ(device_.light_frame().entry(0).level, 254);
 }
 
-TEST_F(DeviceLightTest, HeadsetPublishesItsFrameAsOutputReports) {
+TEST_F(DeviceLightTest, HeadsetSendsItsFrameAsOutputReports) {
   sim::SimDevice headset = sim::make_sim_headset();
   configure(kDeviceHeadset, headset, 13);
   for (int i = 0; i < 13; ++i) device_.set_frame_entry(i, pack_frame_entry({255, 128, 0, 255}));
   device_.set_frame_entry(12, pack_frame_entry({0, 0, 100, 128}));
-  device_.publish_light_frame();
+  EXPECT_TRUE(device_.send_headset_lights());
   for (int bank : {0, 1}) {
     EXPECT_EQ(headset.wired->headset_led(bank, 0), (std::array<uint8_t, 3>{247, 127, 0}));
     EXPECT_EQ(headset.wired->headset_led(bank, 8), (std::array<uint8_t, 3>{247, 127, 0}));
@@ -123,16 +123,42 @@ TEST_F(DeviceLightTest, HeadsetSendsOnlyTheReportsThatChanged) {
   sim::SimDevice headset = sim::make_sim_headset();
   configure(kDeviceHeadset, headset, 13);
   for (int i = 0; i < 13; ++i) device_.set_frame_entry(i, pack_frame_entry({255, 128, 0, 255}));
-  device_.publish_light_frame();
+  EXPECT_TRUE(device_.send_headset_lights());
   EXPECT_EQ(headset.wired->light_output_reports(), 12u);
-  device_.publish_light_frame();  // a still frame sends nothing
+  EXPECT_TRUE(device_.send_headset_lights());  // a still frame sends nothing
   EXPECT_EQ(headset.wired->light_output_reports(), 12u);
   device_.set_frame_entry(9, pack_frame_entry({255, 128, 200, 255}));  // only B of LED 9
-  device_.publish_light_frame();
+  EXPECT_TRUE(device_.send_headset_lights());
   EXPECT_EQ(headset.wired->light_output_reports(), 14u);  // its two blue reports
   for (int bank : {0, 1}) {
     EXPECT_EQ(headset.wired->headset_led(bank, 9), (std::array<uint8_t, 3>{247, 127, 199}));
   }
+}
+
+// The headset's light thread sends the frame itself: what its own effect pass draws, and a change
+// another thread makes while it drives no effect (synchronised lighting), with no publisher at all.
+TEST_F(DeviceLightTest, HeadsetLightThreadSendsItsOwnPassesAndOtherThreadsChanges) {
+  sim::SimDevice headset = sim::make_sim_headset();
+  configure(kDeviceHeadset, headset, 13);
+  apply(record_of(3));  // static: every LED 255, 128, 0 at the full level
+  device_.device_opened();
+  auto shows = [&](int led, std::array<uint8_t, 3> expected) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (headset.wired->headset_led(0, led) == expected &&
+          headset.wired->headset_led(1, led) == expected)
+        return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  };
+  EXPECT_TRUE(shows(12, {247, 127, 0}));  // components capped at 247
+
+  device_.command_channel().set_synchronised_lighting(true);
+  std::this_thread::sleep_for(50ms);  // the thread has seen the flag
+  // 200, 100, 50 at level 128 are 100, 50, 25.
+  std::thread([&] { device_.set_frame_entry(4, pack_frame_entry({200, 100, 50, 128})); }).join();
+  EXPECT_TRUE(shows(4, {100, 50, 25}));
 }
 
 // Music inputs reach the effect engine of every lit kind through the base device.

@@ -41,7 +41,7 @@ TEST_F(HeadsetLightTest, TheFrameGoesOutAsTwelveReports) {
     device_->set_frame_entry(i, pack_frame_entry({static_cast<uint8_t>(20 * i),
                                                   static_cast<uint8_t>(255 - 20 * i), 100, 128}));
   }
-  device_->publish_light_frame();
+  EXPECT_TRUE(device_->send_headset_lights());
   EXPECT_EQ(headset.wired->light_output_reports(), 12u);
   for (int bank : {0, 1}) {
     for (int i = 0; i < 13; ++i) {
