@@ -20,7 +20,15 @@ constexpr ProgramFont kProgramFonts[] = {
     {"Strovan-Regular.otf", nullptr},
     {"NotoSansThai-Regular.ttf", "Noto Sans Thai"},
     {"NotoSansCJKtc-Regular.otf", "Noto Sans CJK TC Regular"},
+    // The interface face, loaded at start (Font/make-interface-font).
+    {"ZovaSansCJK-Regular.otf", nullptr},
+    {"ZovaSansCJK-Bold.otf", nullptr},
 };
+
+// The interface face holds this face's glyphs for the program's own texts: it stands in front of
+// it, and the full face draws any other character the same way.
+constexpr const char* kInterfaceFace = "AT42 ZOVA Sans CJK";
+constexpr const char* kInterfaceSourceFace = "Noto Sans CJK SC";
 
 struct FontFolder {
   QString dir;
@@ -103,12 +111,32 @@ QString ResolveFontFace(const QString& preferred) {
   const QString family = AvailableFamily(families, preferred);
   if (!family.isEmpty()) return family;
   for (const char* fallback :
-       {"Noto Sans CJK SC", "Noto Sans CJK TC", "Noto Sans", "DejaVu Sans"}) {
+       {kInterfaceSourceFace, "Noto Sans CJK TC", "Noto Sans", "DejaVu Sans"}) {
     if (families.contains(QString::fromLatin1(fallback), Qt::CaseInsensitive)) {
       return QString::fromLatin1(fallback);
     }
   }
   return QApplication::font().family();
+}
+
+QStringList InterfaceFaces(const QString& preferred) {
+  const QString face = ResolveFontFace(preferred);
+  const QString interface_face = QString::fromLatin1(kInterfaceFace);
+  if (face.compare(QLatin1String(kInterfaceSourceFace), Qt::CaseInsensitive) == 0 &&
+      QFontDatabase::families().contains(interface_face, Qt::CaseInsensitive)) {
+    return {interface_face, face};
+  }
+  return {face};
+}
+
+QString FontFamilyList(const QStringList& faces) {
+  QStringList quoted;
+  for (QString face : faces) {
+    face.remove(QLatin1Char('"'));
+    face.remove(QLatin1Char('\\'));
+    if (!face.isEmpty()) quoted << QLatin1Char('"') + face + QLatin1Char('"');
+  }
+  return quoted.join(QStringLiteral(", "));
 }
 
 }  // namespace zova::ui

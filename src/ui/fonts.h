@@ -3,7 +3,9 @@
 //
 // A font file of a face that some language asks for is loaded only when that language is first
 // applied, and not at all when an installed font already has the face: the CJK file alone costs
-// about ten megabytes once loaded. Files of faces no language names are loaded at start.
+// about ten megabytes once loaded. Files of faces no language names are loaded at start, among
+// them the interface face: the CJK face cut down to the characters of our own texts, which draws
+// them as the full face does for a small part of its memory.
 
 #include <QString>
 #include <QStringList>
@@ -35,5 +37,13 @@ FaceSource EnsureFontFace(const QString& face);
 // `preferred` when a font of that family is available, else the first available of the
 // installed faces that cover our languages, else the application's default family.
 QString ResolveFontFace(const QString& preferred);
+
+// The faces a window's texts are drawn in, in order: the resolved face of `preferred`, and in front
+// of it the interface face when it is loaded and stands for that face (the full face draws what
+// the interface face lacks).
+QStringList InterfaceFaces(const QString& preferred);
+
+// `faces` as a style sheet's font-family value: each quoted, quotes and backslashes taken out.
+QString FontFamilyList(const QStringList& faces);
 
 }  // namespace zova::ui

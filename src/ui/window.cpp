@@ -598,8 +598,8 @@ void WindowImplBase::ApplyStyle() {
   QString sheet = QString::fromUtf8(f.readAll());
   if (!font_face_.isEmpty()) {
     // Last in the sheet, so it wins over the skin's general face.
-    sheet += QStringLiteral("\n* { font-family: \"%1\", \"%2\"; }\n")
-                 .arg(font_face_, ResolveFontFace(QString()));
+    sheet += QStringLiteral("\n* { font-family: %1; }\n")
+                 .arg(FontFamilyList(QStringList{font_face_} + InterfaceFaces(QString())));
   }
   const QString prepared =
       PrepareStyleSheet(sheet, dpi_ / 96.0, CResourceManager::Instance().GetResourcePath());

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -953,10 +954,62 @@ TEST(Fonts, MissingAndBrokenFilesAreSkipped) {
   broken.close();
   EXPECT_EQ(LoadFontFolder(dir.path(), ProgramFontFiles()), 0);
   EXPECT_EQ(LoadFontFolder(QStringLiteral("/nonexistent"), ProgramFontFiles()), 0);
-  EXPECT_EQ(ProgramFontFiles().size(), 4);
+  EXPECT_EQ(ProgramFontFiles().size(), 6);  // four faces of languages, two of the interface
   const QString face = ResolveFontFace(QStringLiteral("No Such Face 123"));
   EXPECT_FALSE(face.isEmpty());
   EXPECT_NE(face, QStringLiteral("No Such Face 123"));
+}
+
+// The interface face the build cuts from Noto Sans CJK SC: it is put in front of that face only,
+// has every character of the Chinese language file, and draws our texts pixel for pixel as the
+// full face does.
+TEST(Fonts, TheInterfaceFaceDrawsOurTextsAsTheFaceItWasCutFrom) {
+  const QString full = QStringLiteral("Noto Sans CJK SC");
+  const QString cut = QStringLiteral("AT42 ZOVA Sans CJK");
+  if (!QFontDatabase::families().contains(full)) GTEST_SKIP() << "no Noto Sans CJK SC installed";
+  ASSERT_GE(PrepareProgramFonts(QString::fromLocal8Bit(qgetenv("ZOVA_BUILT_FONT_DIR"))), 2);
+  ASSERT_TRUE(QFontDatabase::families().contains(cut));
+  EXPECT_EQ(InterfaceFaces(QStringLiteral("汉仪菱心体简")), (QStringList{cut, full}));
+  EXPECT_EQ(InterfaceFaces(QStringLiteral("DejaVu Sans")),
+            QStringList{QStringLiteral("DejaVu Sans")});
+
+  QFile language(QString::fromLocal8Bit(qgetenv("ZOVA_SOURCE_DIR")) +
+                 QStringLiteral("/skin/lan_cn.xml"));
+  ASSERT_TRUE(language.open(QIODevice::ReadOnly));
+  const QString texts = QString::fromUtf8(language.readAll());
+  QString wide;
+  for (const QChar c : texts) {
+    if (c.unicode() > 0x7F && !wide.contains(c)) wide += c;
+  }
+  ASSERT_GT(wide.size(), 100);
+  for (const bool bold : {false, true}) {
+    QFont cut_font(cut, 13, bold ? QFont::Bold : QFont::Normal);
+    QFont full_font(full, 13, bold ? QFont::Bold : QFont::Normal);
+    ASSERT_EQ(QFontInfo(cut_font).family(), cut);
+    const QFontMetrics metrics(cut_font);
+    for (const QChar c : wide) EXPECT_TRUE(metrics.inFont(c)) << QString(c).toStdString();
+    // Lines of 40 characters, the ASCII range after them.
+    QStringList lines;
+    for (qsizetype at = 0; at < wide.size(); at += 40) lines << wide.mid(at, 40);
+    lines << QStringLiteral("AT42 ZOVA 0123456789 !#%&()*+,-./:;<=>?@[]_{|}~ abcxyz");
+    auto draw = [&](const QFont& font) {
+      QImage image(800, 24 * static_cast<int>(lines.size()), QImage::Format_ARGB32);
+      image.fill(Qt::black);
+      QPainter painter(&image);
+      painter.setFont(font);
+      painter.setPen(Qt::white);
+      for (qsizetype i = 0; i < lines.size(); ++i)
+        painter.drawText(4, 18 + 24 * static_cast<int>(i), lines[i]);
+      return image;
+    };
+    EXPECT_TRUE(draw(cut_font) == draw(full_font)) << (bold ? "bold" : "regular");
+  }
+}
+
+TEST(Fonts, FamilyListsAreQuotedAndCleaned) {
+  EXPECT_EQ(FontFamilyList({QStringLiteral("A b"), QStringLiteral("x\"y\\z"), QString()}),
+            QStringLiteral("\"A b\", \"xyz\""));
+  EXPECT_EQ(FontFamilyList({}), QString());
 }
 
 TEST(Fonts, EachLanguageFaceHasItsProgramFile) {

@@ -68,7 +68,7 @@ void LanguageSwitcher::ResetFonts(int index, QWidget* window) {
   fonts_.fonts.clear();
   fonts_.face = std::string(font_face_for(index));
   ui::EnsureFontFace(QString::fromStdString(fonts_.face));
-  fonts_.resolved = ui::ResolveFontFace(QString::fromStdString(fonts_.face));
+  fonts_.resolved = ui::InterfaceFaces(QString::fromStdString(fonts_.face));
   fonts_.fonts = font_table();
   // The face for every text of the window: a rule on the root, which wins over the skin's
   // general face while the sizes stay those of the skin.

@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 #include <string>
@@ -24,7 +25,9 @@ namespace zova::shell {
 // on the window's root control, so every text of the window uses it.
 struct WindowFonts {
   std::string face;  // the face asked for
-  QString resolved;  // the face used (an installed one when the asked one is missing)
+  // The faces used: an installed one when the asked one is missing, behind the interface face
+  // where it stands for that one.
+  QStringList resolved;
   std::vector<FontRow> fonts;
 };
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QWidget>
 
+#include "ui/fonts.h"
 #include "ui/resources.h"
 
 namespace zova::shell {
@@ -20,8 +21,8 @@ QString Quoted(QString s) {
 
 void Compose(QWidget* root) {
   QString sheet;
-  const QString face = RootFace(root);
-  if (!face.isEmpty()) sheet += QStringLiteral("* { font-family: %1; }\n").arg(Quoted(face));
+  const QString faces = ui::FontFamilyList(RootFace(root));
+  if (!faces.isEmpty()) sheet += QStringLiteral("* { font-family: %1; }\n").arg(faces);
   QString own;
   const QColor color = RootBkColor(root);
   if (color.isValid())
@@ -45,9 +46,9 @@ void Compose(QWidget* root) {
 
 }  // namespace
 
-void SetRootFace(QWidget* root, const QString& face) {
+void SetRootFace(QWidget* root, const QStringList& faces) {
   if (!root) return;
-  root->setProperty(kFace, face);
+  root->setProperty(kFace, faces);
   Compose(root);
 }
 
@@ -58,8 +59,8 @@ void SetRootBackground(QWidget* root, const QColor& color, const QString& image)
   Compose(root);
 }
 
-QString RootFace(const QWidget* root) {
-  return root ? root->property(kFace).toString() : QString();
+QStringList RootFace(const QWidget* root) {
+  return root ? root->property(kFace).toStringList() : QStringList();
 }
 
 QColor RootBkColor(const QWidget* root) {

@@ -5,18 +5,20 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
 namespace zova::shell {
 
-// Every text of the root's tree in this face (the sizes stay the skin's).
-void SetRootFace(QWidget* root, const QString& face);
+// Every text of the root's tree in these faces, the first that has a character drawing it (the
+// sizes stay the skin's); none clears it.
+void SetRootFace(QWidget* root, const QStringList& faces);
 // The root's background: a colour (an invalid colour clears it) and an image (a skin image or
 // an absolute file; empty clears it).
 void SetRootBackground(QWidget* root, const QColor& color, const QString& image);
 
-QString RootFace(const QWidget* root);
+QStringList RootFace(const QWidget* root);
 QColor RootBkColor(const QWidget* root);
 QString RootBkImage(const QWidget* root);
 
