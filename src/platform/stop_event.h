@@ -1,5 +1,6 @@
 #pragma once
-// A manual-reset event: once set it stays set until reset, and wakes every waiter.
+// A manual-reset event: once set it stays set until reset, and wakes every waiter. A thread that
+// waits in poll() on descriptors of its own can wait for the event there too (wait_fd()).
 
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +10,11 @@ namespace zova {
 
 class ManualResetEvent {
  public:
+  ManualResetEvent() = default;
+  ~ManualResetEvent();
+  ManualResetEvent(const ManualResetEvent&) = delete;
+  ManualResetEvent& operator=(const ManualResetEvent&) = delete;
+
   void set();
   void reset();
   bool is_set() const;
@@ -17,10 +23,16 @@ class ManualResetEvent {
   bool wait_for(std::chrono::milliseconds timeout) const;
   void wait() const;
 
+  // A descriptor that polls readable while the event is set, made at the first call and kept
+  // until the event goes; the caller only polls it (never reads or closes it). -1 when none
+  // could be made: then only wait_for() and wait() see the event.
+  int wait_fd() const;
+
  private:
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   bool signalled_ = false;
+  mutable int fd_ = -1;  // an eventfd whose count is non-zero exactly while signalled_
 };
 
 }  // namespace zova

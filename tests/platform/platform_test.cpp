@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -63,6 +64,59 @@ TEST(ManualResetEvent, StaysSetUntilResetAndWakesWaiters) {
   EXPECT_TRUE(event.wait_for(0ms));  // manual reset: still set
   event.reset();
   EXPECT_FALSE(event.is_set());
+}
+
+// Whether `fd` polls readable within `wait`.
+bool readable(int fd, std::chrono::milliseconds wait) {
+  pollfd entry{fd, POLLIN, 0};
+  return ::poll(&entry, 1, static_cast<int>(wait.count())) == 1 && (entry.revents & POLLIN);
+}
+
+// After each step, the descriptor must poll readable exactly while the event is set.
+TEST(ManualResetEvent, ItsDescriptorPollsReadableExactlyWhileSet) {
+  struct Step {
+    const char* what;
+    void (ManualResetEvent::*act)();
+    bool set;
+  };
+  const Step steps[] = {
+      {"set", &ManualResetEvent::set, true},
+      {"set again", &ManualResetEvent::set, true},
+      {"reset", &ManualResetEvent::reset, false},
+      {"reset again", &ManualResetEvent::reset, false},
+      {"set after reset", &ManualResetEvent::set, true},
+  };
+  ManualResetEvent event;
+  const int fd = event.wait_fd();
+  ASSERT_GE(fd, 0);
+  EXPECT_FALSE(readable(fd, 0ms)) << "new event";
+  for (const Step& step : steps) {
+    (event.*step.act)();
+    EXPECT_EQ(readable(fd, 0ms), step.set) << step.what;
+    EXPECT_EQ(event.wait_fd(), fd) << step.what;  // one descriptor for the event's life
+  }
+  // Polling never clears it: only reset() does.
+  EXPECT_TRUE(readable(fd, 0ms));
+}
+
+TEST(ManualResetEvent, ADescriptorAskedForAfterTheSetIsReadableAtOnce) {
+  ManualResetEvent event;
+  event.set();
+  EXPECT_TRUE(readable(event.wait_fd(), 0ms));
+}
+
+TEST(ManualResetEvent, SetWakesAThreadPollingItsDescriptor) {
+  ManualResetEvent event;
+  const int fd = event.wait_fd();
+  ASSERT_GE(fd, 0);
+  std::thread setter([&] {
+    std::this_thread::sleep_for(50ms);
+    event.set();
+  });
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_TRUE(readable(fd, 10000ms));
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 5000ms);
+  setter.join();
 }
 
 TEST(Worker, StopsPromptlyWhenTheBodyWaitsOnItsEvent) {
