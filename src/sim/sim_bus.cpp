@@ -1,5 +1,8 @@
 #include "sim/sim_bus.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -287,11 +290,25 @@ HidIoStatus SimHidInterface::wait_while_stalled() {
 
 // --- SimBus ---
 
+SimBus::SimBus() : change_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+SimBus::~SimBus() {
+  if (change_fd_ >= 0) ::close(change_fd_);
+}
+
+void SimBus::count_change() {
+  ++changes_;
+  if (change_fd_ < 0) return;
+  const uint64_t one = 1;
+  // Fails only when the count would overflow; change_count() takes it back to 0.
+  [[maybe_unused]] const ssize_t written = ::write(change_fd_, &one, sizeof one);
+}
+
 bool SimBus::plug(const std::string& name, std::shared_ptr<SimHidInterface> device_interface) {
   if (!device_interface || !valid_name(name)) return false;
   std::lock_guard<std::mutex> lock(mutex_);
   if (!interfaces_.emplace(name, std::move(device_interface)).second) return false;
-  ++changes_;
+  count_change();
   return true;
 }
 
@@ -303,7 +320,7 @@ void SimBus::unplug(const std::string& name) {
     if (it == interfaces_.end()) return;
     gone = std::move(it->second);
     interfaces_.erase(it);
-    ++changes_;
+    count_change();
   }
   gone->unplugged();
 }
@@ -322,6 +339,10 @@ std::vector<std::string> SimBus::plugged_names() const {
 
 std::optional<uint64_t> SimBus::change_count() {
   std::lock_guard<std::mutex> lock(mutex_);
+  if (change_fd_ >= 0) {
+    uint64_t pending = 0;
+    [[maybe_unused]] const ssize_t drained = ::read(change_fd_, &pending, sizeof pending);
+  }
   return changes_;
 }
 

@@ -107,6 +107,11 @@ class SimHidInterface : public std::enable_shared_from_this<SimHidInterface> {
 
 class SimBus : public HidBackend {
  public:
+  SimBus();
+  ~SimBus() override;
+  SimBus(const SimBus&) = delete;
+  SimBus& operator=(const SimBus&) = delete;
+
   // Plugs an interface under a unique name of letters, digits, '-' and '.'; replaces nothing
   // (false when the name is taken or malformed).
   bool plug(const std::string& name, std::shared_ptr<SimHidInterface> device_interface);
@@ -125,11 +130,17 @@ class SimBus : public HidBackend {
                                       bool exclusive, HidOpenError& error) override;
   // Plugs and unplugs so far.
   std::optional<uint64_t> change_count() override;
+  // Readable while a plug or unplug has not been counted by change_count(); -1 when no
+  // descriptor could be made.
+  int change_fd() override { return change_fd_; }
 
  private:
+  void count_change();  // with mutex_ held
+
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<SimHidInterface>> interfaces_;
   uint64_t changes_ = 0;
+  const int change_fd_;  // an eventfd, non-zero while changes_ moved since the last change_count()
 };
 
 }  // namespace zova::sim

@@ -3,8 +3,10 @@
 #include "sim/sim_bus.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -225,6 +227,47 @@ TEST(SimBus, UnplugFailsPendingReadsAndStalledWrites) {
   std::vector<std::string> paths;
   ASSERT_TRUE(bus.enumerate(paths));
   EXPECT_TRUE(paths.empty());
+}
+
+bool readable(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  return ::poll(&entry, 1, 0) == 1 && (entry.revents & POLLIN);
+}
+
+// Each step is done to the bus; then whether its change descriptor wakes a waiter, and whether
+// the count grew: both exactly when an interface came or went. The count clears the descriptor.
+TEST(SimBus, PlugsAndUnplugsGrowTheCountAndWakeAWaiterUntilCounted) {
+  SimBus bus;
+  const int fd = bus.change_fd();
+  ASSERT_GE(fd, 0);
+  struct Step {
+    const char* what;
+    std::function<void()> act;
+    bool changes;
+  };
+  const Step steps[] = {
+      {"nothing done", [] {}, false},
+      {"a plug", [&] { ASSERT_TRUE(bus.plug("kb", control())); }, true},
+      {"a plug under a taken name", [&] { EXPECT_FALSE(bus.plug("kb", control())); }, false},
+      {"an unplug of an unknown name", [&] { bus.unplug("mouse"); }, false},
+      {"two plugs",
+       [&] {
+         ASSERT_TRUE(bus.plug("a", control()));
+         ASSERT_TRUE(bus.plug("b", control()));
+       },
+       true},
+      {"an unplug", [&] { bus.unplug("kb"); }, true},
+  };
+  uint64_t before = bus.change_count().value_or(0);
+  for (const Step& step : steps) {
+    step.act();
+    EXPECT_EQ(readable(fd), step.changes) << step.what;
+    const std::optional<uint64_t> after = bus.change_count();
+    ASSERT_TRUE(after.has_value()) << step.what;
+    EXPECT_EQ(*after > before, step.changes) << step.what;
+    EXPECT_FALSE(readable(fd)) << step.what << ", counted";
+    before = *after;
+  }
 }
 
 TEST(SimBus, FirmwareAnswersThroughCHidDevice) {

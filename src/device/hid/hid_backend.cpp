@@ -1,5 +1,12 @@
 #include "device/hid/hid_backend.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <mutex>
 
 namespace zova {
@@ -14,6 +21,13 @@ std::mutex& registry_mutex() {
 // Bumped by every replacement of the list, so a new list never repeats an old count.
 uint64_t g_replacements = 0;
 
+// Readable while a replacement of the list has not been counted by hid_change_count(), so a
+// waiter wakes for it; -1 when it could not be made (then nobody can wait for changes).
+int replacement_fd() {
+  static const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  return fd;
+}
+
 std::vector<std::shared_ptr<HidBackend>>& registry() {
   static std::vector<std::shared_ptr<HidBackend>> backends = {hidraw_backend()};
   return backends;
@@ -25,6 +39,11 @@ void set_hid_backends(std::vector<std::shared_ptr<HidBackend>> backends) {
   std::lock_guard<std::mutex> lock(registry_mutex());
   registry() = std::move(backends);
   ++g_replacements;
+  if (replacement_fd() >= 0) {
+    const uint64_t one = 1;
+    // Fails only when the count would overflow; hid_change_count() takes it back to 0.
+    [[maybe_unused]] const ssize_t written = ::write(replacement_fd(), &one, sizeof one);
+  }
 }
 
 std::vector<std::shared_ptr<HidBackend>> hid_backends() {
@@ -37,6 +56,10 @@ std::optional<uint64_t> hid_change_count() {
   std::vector<std::shared_ptr<HidBackend>> backends;
   {
     std::lock_guard<std::mutex> lock(registry_mutex());
+    if (replacement_fd() >= 0) {
+      uint64_t pending = 0;
+      [[maybe_unused]] const ssize_t drained = ::read(replacement_fd(), &pending, sizeof pending);
+    }
     replacements = g_replacements;
     backends = registry();
   }
@@ -48,6 +71,31 @@ std::optional<uint64_t> hid_change_count() {
     sum += *count;
   }
   return sum;
+}
+
+HidChangeWait wait_for_hid_change(int wake_fd, std::chrono::milliseconds timeout) {
+  // The copy keeps every backend, and so its descriptor, alive while it is polled; a list that
+  // is replaced meanwhile wakes the poll through the replacement descriptor.
+  const std::vector<std::shared_ptr<HidBackend>> backends = hid_backends();
+  std::vector<pollfd> fds = {{wake_fd, POLLIN, 0}, {replacement_fd(), POLLIN, 0}};
+  if (fds[1].fd < 0) return HidChangeWait::cannot_wait;
+  for (const std::shared_ptr<HidBackend>& backend : backends) {
+    const int fd = backend->change_fd();
+    if (fd < 0) return HidChangeWait::cannot_wait;
+    fds.push_back({fd, POLLIN, 0});
+  }
+  const auto ms = std::clamp<std::chrono::milliseconds::rep>(timeout.count(), 0, INT_MAX);
+  const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(ms));
+  // A signal ends the sleep early: a pass that finds nothing costs less than a missed change.
+  if (ready < 0)
+    return errno == EINTR ? HidChangeWait::may_have_changed : HidChangeWait::cannot_wait;
+  if (ready == 0) return HidChangeWait::timed_out;
+  // A descriptor that is broken stays "ready": waiting on it again would spin.
+  for (const pollfd& entry : fds) {
+    if (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) return HidChangeWait::cannot_wait;
+  }
+  if (fds[0].revents & POLLIN) return HidChangeWait::woken;
+  return HidChangeWait::may_have_changed;
 }
 
 }  // namespace zova

@@ -2,7 +2,10 @@
 // The seam between CHidDevice and the place HID interfaces come from: the kernel's hidraw nodes,
 // or the in-process simulated bus used by the tests and the demo. A backend lists interface paths
 // (one per top-level collection) and opens a connection to the USB interface behind a path.
+// Backends that watch their interfaces tell a count of changes and a descriptor to sleep on
+// until the next one.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -71,6 +74,12 @@ class HidBackend {
   // A count that grows whenever interfaces may have come, gone or changed their access rights;
   // nothing when this backend cannot watch for that (its callers must then look every time).
   virtual std::optional<uint64_t> change_count() { return std::nullopt; }
+
+  // A descriptor that polls readable while a change that change_count() has not counted yet may
+  // be pending (change_count() clears it; a readable descriptor may still bring no change of the
+  // count); -1 when this backend cannot wake a waiter. Only polled, never read, by its callers;
+  // it stays open as long as the backend.
+  virtual int change_fd() { return -1; }
 };
 
 // The backends CHidDevice uses, process-wide. By default only the hidraw backend; the demo and
@@ -81,6 +90,16 @@ std::vector<std::shared_ptr<HidBackend>> hid_backends();
 // A count that grows whenever an interface of any backend may have come, gone or changed its
 // access rights, or the list of backends was replaced; nothing when some backend cannot tell.
 std::optional<uint64_t> hid_change_count();
+
+enum class HidChangeWait { may_have_changed, woken, timed_out, cannot_wait };
+
+// Sleeps until a change that hid_change_count() has not counted yet may be pending (a backend's
+// change_fd() or a replacement of the list), `wake_fd` polls readable (woken, before any change;
+// it is only polled; -1 for none), or `timeout` (whole milliseconds) passes. Returns cannot_wait
+// at once when some backend has no change_fd() or the descriptors cannot be polled. A change
+// stays pending until hid_change_count() counts it, so the thread that waits is the one that
+// counts (the discovery thread).
+HidChangeWait wait_for_hid_change(int wake_fd, std::chrono::milliseconds timeout);
 
 // The kernel's hidraw nodes.
 std::shared_ptr<HidBackend> hidraw_backend();

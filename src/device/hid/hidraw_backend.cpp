@@ -314,6 +314,7 @@ class HidrawBackend final : public HidBackend {
   }
 
   std::optional<uint64_t> change_count() override { return watch_.change_count(); }
+  int change_fd() override { return watch_.fd(); }
 
  private:
   // N of "<dev_dir>/hidrawN" at the start of a path (up to "#" or its end); -1 otherwise.

@@ -23,13 +23,18 @@ HidNodeWatch::~HidNodeWatch() {
 std::optional<uint64_t> HidNodeWatch::change_count() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!started_) start();
-  if (fd_ < 0) return std::nullopt;
+  if (!watching_) return std::nullopt;
   if (!drain()) {
-    ::close(fd_);
-    fd_ = -1;
+    watching_ = false;
     return std::nullopt;
   }
   return changes_;
+}
+
+int HidNodeWatch::fd() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!started_) start();
+  return watching_ ? fd_ : -1;
 }
 
 void HidNodeWatch::start() {
@@ -39,7 +44,9 @@ void HidNodeWatch::start() {
   if (::inotify_add_watch(fd_, dev_dir_.c_str(), kNodeEvents | IN_DELETE_SELF | IN_MOVE_SELF) < 0) {
     ::close(fd_);
     fd_ = -1;
+    return;
   }
+  watching_ = true;
 }
 
 bool HidNodeWatch::drain() {

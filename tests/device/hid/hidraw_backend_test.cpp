@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -196,43 +197,72 @@ TEST_F(HidrawBackendTest, PermissionDeniedIsReported) {
   EXPECT_EQ(dev.last_open_error(), HidOpenError::permission_denied);
 }
 
-// Each step is done to the device folder, then the backend's count is read: whether it grew.
+bool readable(int fd) {
+  pollfd entry{fd, POLLIN, 0};
+  return ::poll(&entry, 1, 0) == 1 && (entry.revents & POLLIN);
+}
+
+// Each step is done to the device folder; then whether the change descriptor wakes a waiter
+// (any entry of the folder does: the count tells which were nodes), and whether the backend's
+// count grew; the count clears the descriptor.
 TEST_F(HidrawBackendTest, ChangeCountGrowsForNodesOnlyAndStopsWithTheFolder) {
   auto backend = make_hidraw_backend((root_ / "sys/class/hidraw").string(), dev_);
   const fs::path dev = root_ / "dev";
   const std::optional<uint64_t> start = backend->change_count();
   ASSERT_TRUE(start.has_value());
+  const int fd = backend->change_fd();
+  ASSERT_GE(fd, 0);
   struct Step {
     const char* what;
     std::function<void()> act;
+    bool wakes;
     bool grows;
   };
   const Step steps[] = {
-      {"nothing done", [] {}, false},
-      {"a node appears", [&] { ASSERT_EQ(::mkfifo((dev / "hidraw7").c_str(), 0600), 0); }, true},
-      {"another file appears", [&] { write_file(dev / "ttyS0", ""); }, false},
-      {"access to a node changes", [&] { ASSERT_EQ(::chmod((dev / "hidraw7").c_str(), 0660), 0); },
+      {"nothing done", [] {}, false, false},
+      {"a node appears", [&] { ASSERT_EQ(::mkfifo((dev / "hidraw7").c_str(), 0600), 0); }, true,
        true},
-      {"a node goes", [&] { fs::remove(dev / "hidraw7"); }, true},
-      {"a node is renamed", [&] { fs::rename(dev / "hidraw3", dev / "hidraw9"); }, true},
+      {"another file appears", [&] { write_file(dev / "ttyS0", ""); }, true, false},
+      {"access to a node changes", [&] { ASSERT_EQ(::chmod((dev / "hidraw7").c_str(), 0660), 0); },
+       true, true},
+      {"a node goes", [&] { fs::remove(dev / "hidraw7"); }, true, true},
+      {"a node is renamed", [&] { fs::rename(dev / "hidraw3", dev / "hidraw9"); }, true, true},
   };
   std::optional<uint64_t> before = start;
   for (const Step& step : steps) {
     step.act();
+    EXPECT_EQ(readable(fd), step.wakes) << step.what;
     const std::optional<uint64_t> after = backend->change_count();
     ASSERT_TRUE(after.has_value()) << step.what;
     EXPECT_EQ(*after > *before, step.grows) << step.what;
+    EXPECT_FALSE(readable(fd)) << step.what << ", counted";
+    EXPECT_EQ(backend->change_fd(), fd) << step.what;
     before = after;
   }
-  // Without its folder the backend can no longer tell: callers must look every time.
+  // Without its folder the backend can no longer tell: callers must look every time, and
+  // nothing can wake them.
   fs::remove_all(dev);
   EXPECT_FALSE(backend->change_count().has_value());
   EXPECT_FALSE(backend->change_count().has_value());
+  EXPECT_EQ(backend->change_fd(), -1);
+}
+
+TEST_F(HidrawBackendTest, ANodeThatAppearsEndsTheSleepOfAWaiter) {
+  hid_change_count();  // nothing pending
+  std::thread udev([&] {
+    std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(::mkfifo((root_ / "dev/hidraw8").c_str(), 0600), 0);
+  });
+  const auto begin = std::chrono::steady_clock::now();
+  EXPECT_EQ(wait_for_hid_change(-1, 10000ms), HidChangeWait::may_have_changed);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 5000ms);
+  udev.join();
 }
 
 TEST_F(HidrawBackendTest, NoChangeCountWithoutADeviceFolder) {
   auto backend =
       make_hidraw_backend((root_ / "sys/class/hidraw").string(), (root_ / "missing").string());
+  EXPECT_EQ(backend->change_fd(), -1);
   EXPECT_FALSE(backend->change_count().has_value());
 }
 
