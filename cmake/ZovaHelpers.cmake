@@ -39,10 +39,10 @@ function(zova_library name)
   endif()
 endfunction()
 
-# zova_test(NAME SOURCES ... [QT] [DEPS ...] [ENV ...] [TIMEOUT s])
+# zova_test(NAME SOURCES ... [QT] [THREADS] [DEPS ...] [ENV ...] [TIMEOUT s])
 # A GoogleTest program registered with CTest. QT tests run on the offscreen platform.
 function(zova_test name)
-  cmake_parse_arguments(ARG "QT" "TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "QT;THREADS" "TIMEOUT" "SOURCES;DEPS;ENV" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
   target_compile_options(${name} PRIVATE ${ZOVA_WARNINGS})
@@ -63,9 +63,11 @@ function(zova_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
   # The Qt-free tests of the device and simulation code form the thread-sanitizer stage
   # (label "threads", built alone by the target zova_thread_tests). A test that runs one of our
-  # programs (its environment names a target file) needs the whole Qt build and stays out.
+  # programs (its environment names a target file) needs the whole Qt build and stays out. A
+  # Qt-free test of thread code in another folder joins with THREADS.
   file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
-  if(NOT ARG_QT AND folder MATCHES "^(device|sim|lighting)(/|$)" AND NOT "${ARG_ENV}" MATCHES "TARGET_FILE")
+  if(NOT ARG_QT AND (ARG_THREADS OR folder MATCHES "^(device|sim|lighting)(/|$)")
+     AND NOT "${ARG_ENV}" MATCHES "TARGET_FILE")
     set_property(TEST ${name} APPEND PROPERTY LABELS threads)
     set_property(GLOBAL APPEND PROPERTY ZOVA_THREAD_TESTS ${name})
   endif()

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -228,31 +229,42 @@ TEST_F(DeviceDiscoveryTest, AThreadLeftBehindNeverCallsItsWindowAgain) {
   EXPECT_TRUE(shared_table->row(8).present);  // the pass finished on the shared table
 }
 
-// The simulated bus, counting the opens discovery makes; it tells its changes or, when `blind`,
-// says it cannot watch.
+// How a backend tells its changes: with a count and a descriptor that wakes a sleeping thread,
+// with a count only, or not at all.
+enum class Watch { wakes, counts_only, blind };
+
+// The simulated bus, counting what discovery asks of it: the opens, the enumerations, and the
+// passes (each asks for the change count once).
 class CountingBackend : public HidBackend {
  public:
-  CountingBackend(std::shared_ptr<sim::SimBus> bus, bool blind)
-      : bus_(std::move(bus)), blind_(blind) {}
+  CountingBackend(std::shared_ptr<sim::SimBus> bus, Watch watch)
+      : bus_(std::move(bus)), watch_(watch) {}
   bool owns(std::string_view path) const override { return bus_->owns(path); }
-  bool enumerate(std::vector<std::string>& paths) override { return bus_->enumerate(paths); }
+  bool enumerate(std::vector<std::string>& paths) override {
+    ++enumerations;
+    return bus_->enumerate(paths);
+  }
   std::unique_ptr<HidConnection> open(std::string_view path, bool read_access, bool write_access,
                                       bool exclusive, HidOpenError& error) override {
     ++opens;
     return bus_->open(path, read_access, write_access, exclusive, error);
   }
   std::optional<uint64_t> change_count() override {
-    return blind_ ? std::nullopt : bus_->change_count();
+    ++passes;
+    return watch_ == Watch::blind ? std::nullopt : bus_->change_count();
   }
-  int opens = 0;
+  int change_fd() override { return watch_ == Watch::wakes ? bus_->change_fd() : -1; }
+  std::atomic<int> opens{0};
+  std::atomic<int> enumerations{0};
+  std::atomic<int> passes{0};
 
  private:
   std::shared_ptr<sim::SimBus> bus_;
-  bool blind_;
+  Watch watch_;
 };
 
 TEST_F(DeviceDiscoveryTest, PassesWithoutChangesOpenNothingUntilTheQuietPassesAreOver) {
-  auto counting = std::make_shared<CountingBackend>(bus, false);
+  auto counting = std::make_shared<CountingBackend>(bus, Watch::wakes);
   set_hid_backends({counting});
   plug("pad", sim::control_interface_layout(0x1004));
   DeviceDiscovery discovery(table, recording_events());
@@ -278,7 +290,7 @@ TEST_F(DeviceDiscoveryTest, PassesWithoutChangesOpenNothingUntilTheQuietPassesAr
 }
 
 TEST_F(DeviceDiscoveryTest, ABackendThatCannotWatchIsLookedAtEveryPass) {
-  auto counting = std::make_shared<CountingBackend>(bus, true);
+  auto counting = std::make_shared<CountingBackend>(bus, Watch::blind);
   set_hid_backends({counting});
   plug("pad", sim::control_interface_layout(0x1004));
   DeviceDiscovery discovery(table, recording_events());
@@ -301,6 +313,143 @@ TEST_F(DeviceDiscoveryTest, ReplacingTheBackendsCountsAsAChange) {
   set_hid_backends({other});
   discovery.pass();
   EXPECT_EQ(lost.size(), 2u);
+}
+
+// A discovery thread over a counting backend; the test reads what it reported from its own
+// thread.
+class DiscoveryThreadTest : public DeviceDiscoveryTest {
+ protected:
+  void use(Watch watch) {
+    counting = std::make_shared<CountingBackend>(bus, watch);
+    set_hid_backends({counting});
+  }
+  // Starts the thread and waits until its first pass is done and it sleeps.
+  void start() {
+    DiscoveryEvents events;
+    events.arrived = [this](int) { ++arrivals; };
+    events.lost = [this](int) { ++losses; };
+    events.first_pass_done = [this] { first_pass = true; };
+    ASSERT_TRUE(worker.start(DiscoveryThreadBody(std::make_shared<DeviceTable>(),
+                                                 std::make_shared<ThreadGate>(), events)));
+    ASSERT_TRUE(wait_until([this] { return first_pass.load(); }, 5s));
+    std::this_thread::sleep_for(100ms);  // the rest of the first pass
+  }
+  static bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds wait) {
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+  void TearDown() override {
+    worker.stop(5000ms);
+    DeviceDiscoveryTest::TearDown();
+  }
+
+  std::shared_ptr<CountingBackend> counting;
+  std::atomic<int> arrivals{0};
+  std::atomic<int> losses{0};
+  std::atomic<bool> first_pass{false};
+  Worker worker;
+};
+
+// What the thread must notice while it sleeps, long before its once-a-second look: that look
+// comes about 900 ms after each change here, so a pass that comes within 500 ms came for the
+// change.
+TEST_F(DiscoveryThreadTest, AChangeWhileTheThreadSleepsIsLookedAtAtOnce) {
+  const struct {
+    const char* what;
+    bool plugged_at_start;
+    bool on_the_counted_bus;
+    std::function<void()> change;
+    std::function<bool()> noticed;
+  } cases[] = {
+      {"a plug", false, true, [this] { plug("pad", sim::control_interface_layout(0x1004)); },
+       [this] { return arrivals == 2; }},
+      {"an unplug", true, true, [this] { bus->unplug("pad"); }, [this] { return losses == 2; }},
+      {"a new list of backends", false, false,
+       [] {
+         auto other = std::make_shared<sim::SimBus>();
+         ASSERT_TRUE(other->plug(
+             "pad", std::make_shared<PlainInterface>(sim::control_interface_layout(0x1004))));
+         set_hid_backends({other});
+       },
+       [this] { return arrivals == 2; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bus = std::make_shared<sim::SimBus>();
+    use(Watch::wakes);
+    if (c.plugged_at_start) plug("pad", sim::control_interface_layout(0x1004));
+    arrivals = 0;
+    losses = 0;
+    first_pass = false;
+    start();
+    const int passes_asleep = counting->passes;
+    const auto changed_at = std::chrono::steady_clock::now();
+    c.change();
+    EXPECT_TRUE(wait_until(c.noticed, 500ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - changed_at, 500ms);
+    if (c.on_the_counted_bus) {
+      EXPECT_EQ(counting->passes, passes_asleep + 1);  // one pass, for the change
+    }
+    EXPECT_TRUE(worker.stop(5000ms));
+  }
+}
+
+// Left alone for 2.5 s, a thread that can sleep until a change passes only for its looks (at
+// about 0.9, 1.9 s), where a thread that does not sleep passes 25 times; the looks still come.
+TEST_F(DiscoveryThreadTest, AnIdleThreadThatCanSleepPassesOnlyForItsOnceASecondLook) {
+  use(Watch::wakes);
+  plug("pad", sim::control_interface_layout(0x1004));
+  start();
+  const int passes = counting->passes;
+  const int enumerations = counting->enumerations;
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_LE(counting->passes - passes, 4);
+  // Each look enumerates (the table is not complete).
+  EXPECT_GE(counting->enumerations - enumerations, 1);
+  EXPECT_EQ(losses, 0);
+}
+
+// A backend that cannot wake the thread is still passed ten times a second (15 in 1.5 s; 5 is
+// the bound for a slow machine); when it counts its changes, only the look once a second
+// enumerates, otherwise every pass does.
+TEST_F(DiscoveryThreadTest, ABackendThatCannotWakeTheThreadIsPassedTenTimesASecond) {
+  const struct {
+    Watch watch;
+    const char* what;
+  } cases[] = {{Watch::counts_only, "counts only"}, {Watch::blind, "blind"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    use(c.watch);
+    first_pass = false;
+    start();
+    const int passes = counting->passes;
+    const int enumerations = counting->enumerations;
+    std::this_thread::sleep_for(1500ms);
+    const int passed = counting->passes - passes;
+    const int enumerated = counting->enumerations - enumerations;
+    EXPECT_GE(passed, 5);
+    if (c.watch == Watch::blind) {
+      EXPECT_GE(enumerated, passed - 1);
+    } else {
+      EXPECT_GE(enumerated, 1);
+      EXPECT_LE(enumerated, 3);
+    }
+    EXPECT_TRUE(worker.stop(5000ms));
+  }
+}
+
+// The thread sleeps until its look 900 ms later; the stop must not wait for it.
+TEST_F(DiscoveryThreadTest, StopEndsASleepingThreadAtOnce) {
+  use(Watch::wakes);
+  clear_debug_lines();
+  start();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_TRUE(worker.stop(400ms));
+  EXPECT_TRUE(wait_for_line("抓取设备线程设定退出", 100ms));
 }
 
 }  // namespace

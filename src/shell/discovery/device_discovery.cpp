@@ -1,5 +1,8 @@
 #include "shell/discovery/device_discovery.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "device/hid/hid_backend.h"
 #include "device/interface_probe.h"
 #include "platform/debug_sink.h"
@@ -36,25 +39,49 @@ DeviceDiscovery::DeviceDiscovery(DeviceTable& table, DiscoveryEvents events)
     : table_(table), events_(std::move(events)) {}
 
 void DeviceDiscovery::run(const ManualResetEvent& stop) {
+  Wake wake = Wake::change;
   while (!stop.is_set()) {
-    pass();
-    if (stop.wait_for(kPassInterval)) break;
+    pass(wake == Wake::look_due);
+    wake = wait_for_next_pass(stop);
+    if (wake == Wake::stop) break;
   }
   debug_line("抓取设备线程设定退出");
 }
 
-void DeviceDiscovery::pass() {
-  if (!anything_to_look_at()) return;
+DeviceDiscovery::Wake DeviceDiscovery::wait_for_next_pass(const ManualResetEvent& stop) {
+  // Only a thread the stop can wake may sleep past kPassInterval; the last pass tells whether
+  // the backends count their changes at all.
+  const int stop_fd = seen_changes_ ? stop.wait_fd() : -1;
+  if (stop_fd >= 0) {
+    const auto until_look = std::chrono::ceil<std::chrono::milliseconds>(
+        last_look_ + kLookInterval - std::chrono::steady_clock::now());
+    switch (wait_for_hid_change(stop_fd, std::max(until_look, std::chrono::milliseconds(0)))) {
+      case HidChangeWait::woken:
+        return Wake::stop;
+      case HidChangeWait::may_have_changed:
+        return Wake::change;
+      case HidChangeWait::timed_out:
+        return Wake::look_due;
+      case HidChangeWait::cannot_wait:
+        break;
+    }
+  }
+  return stop.wait_for(kPassInterval) ? Wake::stop : Wake::interval;
+}
+
+void DeviceDiscovery::pass(bool look_due) {
+  if (!anything_to_look_at(look_due)) return;
   if (first_pass_ || !table_.complete()) look_for_new_interfaces();
   check_present_rows();
 }
 
-bool DeviceDiscovery::anything_to_look_at() {
+bool DeviceDiscovery::anything_to_look_at(bool look_due) {
   const std::optional<uint64_t> changes = hid_change_count();
   const bool changed = !changes || changes != seen_changes_;
   seen_changes_ = changes;
-  if (first_pass_ || changed || ++quiet_passes_ >= kQuietPasses) {
+  if (first_pass_ || changed || look_due || ++quiet_passes_ >= kQuietPasses) {
     quiet_passes_ = 0;
+    last_look_ = std::chrono::steady_clock::now();
     return true;
   }
   return false;

@@ -2,11 +2,15 @@
 // The discovery thread: watches the machine's HID interfaces and tells the main window which rows
 // of its device table appeared or disappeared.
 //
-// A pass runs about ten times a second. While some row is missing it enumerates the interfaces;
-// it checks every present row by opening its path again and comparing the interface's identity,
-// because hidraw node numbers are reused by other devices. When the backends watch their nodes,
-// a pass whose backends saw no change does neither, except once a second (for a path that could
-// not be opened for a reason no node event tells, such as another program holding it).
+// While some row is missing a pass enumerates the interfaces; it checks every present row by
+// opening its path again and comparing the interface's identity, because hidraw node numbers are
+// reused by other devices. When the backends watch their nodes, a pass whose backends saw no
+// change does neither, except once a second (for a path that could not be opened for a reason no
+// node event tells, such as another program holding it).
+//
+// Between passes the thread sleeps: when every backend can wake it, until a backend may have
+// seen a change (then a pass runs at once), the stop, or the once-a-second look; otherwise for
+// kPassInterval, so a backend that cannot watch is still looked at ten times a second.
 
 #include <chrono>
 #include <functional>
@@ -37,9 +41,12 @@ struct DiscoveryEvents {
 // The table is only borrowed: it must outlive run() (see DiscoveryThreadBody).
 class DeviceDiscovery {
  public:
+  // The sleep between passes while some backend cannot wake the thread.
   static constexpr std::chrono::milliseconds kPassInterval{100};
   // Passes that may skip their work while the backends report no change.
   static constexpr int kQuietPasses = 10;
+  // The longest time without a pass that looks while the backends report no change.
+  static constexpr std::chrono::milliseconds kLookInterval = kPassInterval * kQuietPasses;
 
   DeviceDiscovery(DeviceTable& table, DiscoveryEvents events);
 
@@ -47,11 +54,15 @@ class DeviceDiscovery {
   void run(const ManualResetEvent& stop);
 
   // One pass: look for missing rows (when any), then check the present ones; nothing when the
-  // backends saw no change since the last pass that looked (within kQuietPasses passes).
-  void pass();
+  // backends saw no change since the last pass that looked (within kQuietPasses passes), unless
+  // `look_due` (the once-a-second look of a thread that sleeps until a change).
+  void pass(bool look_due = false);
 
  private:
-  bool anything_to_look_at();
+  enum class Wake { stop, change, look_due, interval };
+  // Sleeps until the next pass is called for (see the top of this file).
+  Wake wait_for_next_pass(const ManualResetEvent& stop);
+  bool anything_to_look_at(bool look_due);
   void look_for_new_interfaces();
   void claim_listed_interfaces();
   void check_present_rows();
@@ -62,6 +73,7 @@ class DeviceDiscovery {
   bool first_pass_ = true;
   std::optional<uint64_t> seen_changes_;
   int quiet_passes_ = 0;
+  std::chrono::steady_clock::time_point last_look_;
   std::set<std::pair<std::string, HidOpenError>> reported_failures_;
 };
 
