@@ -1,7 +1,9 @@
-// Cost of one pass of the discovery thread (ten a second) with the demo's devices present, on
-// average: while the backends see no change (one pass in ten still looks), against passes that
-// all look (enumerate for the missing rows and open every present path again), as every pass did
-// before the backends were watched and as every pass still does on a backend that cannot watch.
+// Cost of one pass of the discovery thread with the demo's devices present, on average: while the
+// backends see no change (one pass in ten still looks, as ten passes a second do on a backend
+// that counts its changes but cannot wake the thread), against passes that all look (enumerate
+// for the missing rows and open every present path again), as every pass does on a backend that
+// cannot watch. A thread whose backends can wake it passes only for a change and for its look
+// once a second: about one looking pass a second.
 
 #include <benchmark/benchmark.h>
 
