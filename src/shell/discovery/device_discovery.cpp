@@ -24,7 +24,7 @@ std::function<void(Args...)> through_gate(const std::shared_ptr<ThreadGate>& gat
 }  // namespace
 
 Worker::Body DiscoveryThreadBody(std::shared_ptr<DeviceTable> table,
-                                 std::shared_ptr<ThreadGate> gate, DiscoveryEvents events) {
+                                 const std::shared_ptr<ThreadGate>& gate, DiscoveryEvents events) {
   events.arrived = through_gate(gate, std::move(events.arrived));
   events.lost = through_gate(gate, std::move(events.lost));
   events.first_pass_done = through_gate(gate, std::move(events.first_pass_done));

@@ -82,6 +82,6 @@ class DeviceDiscovery {
 // is left behind (worker.h); the window then closes the gate and may go: the thread finishes its
 // pass on the shared table and never calls the window again.
 Worker::Body DiscoveryThreadBody(std::shared_ptr<DeviceTable> table,
-                                 std::shared_ptr<ThreadGate> gate, DiscoveryEvents events);
+                                 const std::shared_ptr<ThreadGate>& gate, DiscoveryEvents events);
 
 }  // namespace zova
