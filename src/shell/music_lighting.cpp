@@ -28,7 +28,7 @@ bool any_open(const std::vector<CVornixUSBDevice*>& devices) {
 }  // namespace
 
 CMusicLighting::CMusicLighting(CMainWnd& window, std::filesystem::path user_file,
-                               std::filesystem::path default_file)
+                               const std::filesystem::path& default_file)
     : window_(window), user_file_(std::move(user_file)) {
   settings_ = store::load_music_settings(user_file_, default_file);
   sampler_.setInterval(kSamplePeriodMs);

@@ -33,7 +33,7 @@ class CMusicLighting : public QObject,
   static constexpr int kSamplePeriodMs = 100;
 
   CMusicLighting(CMainWnd& window, std::filesystem::path user_file,
-                 std::filesystem::path default_file);
+                 const std::filesystem::path& default_file);
   ~CMusicLighting() override;
 
   // The events of the owner "music lighting": the start-up timer, copy-data blocks and the

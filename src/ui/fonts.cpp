@@ -55,7 +55,7 @@ QString AvailableFamily(const QStringList& families, const QString& face) {
   if (face.isEmpty()) return QString();
   if (families.contains(face, Qt::CaseInsensitive)) return face;
   if (face.endsWith(QStringLiteral(" Regular"))) {
-    const QString family = face.chopped(8);
+    QString family = face.chopped(8);
     if (families.contains(family, Qt::CaseInsensitive)) return family;
   }
   return QString();
@@ -108,7 +108,7 @@ FaceSource EnsureFontFace(const QString& face) {
 
 QString ResolveFontFace(const QString& preferred) {
   const QStringList families = QFontDatabase::families();
-  const QString family = AvailableFamily(families, preferred);
+  QString family = AvailableFamily(families, preferred);
   if (!family.isEmpty()) return family;
   for (const char* fallback :
        {kInterfaceSourceFace, "Noto Sans CJK TC", "Noto Sans", "DejaVu Sans"}) {
