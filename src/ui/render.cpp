@@ -4,6 +4,10 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <array>
+#include <iterator>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "ui/resources.h"
 
@@ -67,48 +71,122 @@ bool DrawImageString(QPainter& painter, const QRect& rect, const QString& descri
   return true;
 }
 
-bool CTintedImage::Shape(const QString& description, const QSize& size) {
-  if (description == description_ && shape_.size() == size) return !shape_.isNull();
+struct CTintedImage::Shape {
+  QImage image;                // the image scaled to the drawn size, premultiplied
+  std::vector<int> coverages;  // the coverage (alpha) values it holds, each once
+  // The last filling of the shape, whichever key made it.
+  QRgb last_color = 0;
+  QImage last_tinted;
+};
+
+namespace {
+
+// The shapes in use, by image (its description and the loaded picture) and drawn size; an entry
+// lives while a key holds its shape. Window thread only, like the painting that uses it.
+struct ShapeKey {
+  QString description;
+  qint64 picture = 0;  // QPixmap::cacheKey of the loaded image: a reloaded skin is a new shape
+  QSize size;
+  bool operator<(const ShapeKey& o) const {
+    if (description != o.description) return description < o.description;
+    if (picture != o.picture) return picture < o.picture;
+    if (size.width() != o.size.width()) return size.width() < o.size.width();
+    return size.height() < o.size.height();
+  }
+};
+
+std::map<ShapeKey, std::weak_ptr<CTintedImage::Shape>>& Shapes() {
+  static std::map<ShapeKey, std::weak_ptr<CTintedImage::Shape>> shapes;
+  return shapes;
+}
+
+}  // namespace
+
+bool CTintedImage::Reshape(const QString& description, const QSize& size) {
   description_ = description;
-  shape_ = QImage();
+  size_ = size;
+  shape_.reset();
   tinted_ = QImage();
   const ImageDesc desc = ParseImageDesc(description);
   if (!desc.valid() || size.isEmpty()) return false;
+  const QPixmap picture = CResourceManager::Instance().GetImage(desc.file);
+  if (picture.isNull()) return false;
+  auto& shapes = Shapes();
+  const ShapeKey key{description, picture.cacheKey(), size};
+  if (const auto found = shapes.find(key); found != shapes.end()) {
+    shape_ = found->second.lock();
+    if (shape_) return true;
+  }
   const QPixmap pixmap = SourcePixmap(desc);
   if (pixmap.isNull()) return false;
-  shape_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
-  shape_.fill(Qt::transparent);
-  QPainter p(&shape_);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
-  p.drawPixmap(shape_.rect(), pixmap);
+  auto shape = std::make_shared<Shape>();
+  shape->image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  shape->image.fill(Qt::transparent);
+  {
+    QPainter p(&shape->image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawPixmap(shape->image.rect(), pixmap);
+  }
+  std::array<bool, 256> seen{};
+  for (int y = 0; y < size.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(shape->image.constScanLine(y));
+    for (int x = 0; x < size.width(); ++x) seen[static_cast<size_t>(qAlpha(line[x]))] = true;
+  }
+  for (int a = 0; a < 256; ++a) {
+    if (seen[static_cast<size_t>(a)]) shape->coverages.push_back(a);
+  }
+  // Entries of shapes no key holds any more go as a new one comes.
+  for (auto it = shapes.begin(); it != shapes.end();) {
+    it = it->second.expired() ? shapes.erase(it) : std::next(it);
+  }
+  shapes[key] = shape;
+  shape_ = std::move(shape);
   return true;
+}
+
+void CTintedImage::Fill(QRgb rgb, qreal ratio) {
+  Shape& shape = *shape_;
+  color_ = rgb;
+  if (!shape.last_tinted.isNull() && shape.last_color == rgb) {
+    tinted_ = shape.last_tinted;
+    return;
+  }
+  // Filled in place unless another key shares the present filling.
+  if (tinted_.size() != shape.image.size() || !tinted_.isDetached()) {
+    tinted_ = QImage(shape.image.size(), shape.image.format());
+  }
+  tinted_.setDevicePixelRatio(ratio);  // before it is shared, so no key copies it to set it
+  // Every pixel takes the colour at the shape's own coverage (what a "source in" fill gives):
+  // one premultiplied value per coverage level the shape holds, looked up per pixel.
+  std::array<QRgb, 256> by_coverage{};
+  for (const int a : shape.coverages) {
+    by_coverage[static_cast<size_t>(a)] =
+        qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), a));
+  }
+  const int width = shape.image.width();
+  const int height = shape.image.height();
+  const uchar* in = shape.image.constBits();
+  uchar* out = tinted_.bits();
+  for (int y = 0; y < height; ++y) {
+    const auto* from = reinterpret_cast<const QRgb*>(in + y * shape.image.bytesPerLine());
+    auto* to = reinterpret_cast<QRgb*>(out + y * tinted_.bytesPerLine());
+    for (int x = 0; x < width; ++x) to[x] = by_coverage[qAlpha(from[x])];
+  }
+  shape.last_color = rgb;
+  shape.last_tinted = tinted_;
 }
 
 bool CTintedImage::Draw(QPainter& painter, const QRect& rect, const QString& description,
                         const QColor& color) {
   const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : 1.0;
   const QSize size = (QSizeF(rect.size()) * ratio).toSize();
-  const bool reshaped = description != description_ || shape_.size() != size;
-  if (!Shape(description, size)) return false;
-  const QRgb rgb = color.rgb();
-  if (reshaped || tinted_.isNull() || rgb != color_) {
-    // Every pixel takes the colour at the shape's own coverage (what a "source in" fill gives):
-    // one premultiplied value per coverage level, looked up per pixel.
-    std::array<QRgb, 256> by_coverage;
-    for (int a = 0; a < 256; ++a) {
-      by_coverage[static_cast<size_t>(a)] =
-          qPremultiply(qRgba(qRed(rgb), qGreen(rgb), qBlue(rgb), a));
-    }
-    if (tinted_.size() != shape_.size()) tinted_ = QImage(shape_.size(), shape_.format());
-    const int width = shape_.width();
-    for (int y = 0; y < shape_.height(); ++y) {
-      const auto* in = reinterpret_cast<const QRgb*>(shape_.constScanLine(y));
-      auto* out = reinterpret_cast<QRgb*>(tinted_.scanLine(y));
-      for (int x = 0; x < width; ++x) out[x] = by_coverage[qAlpha(in[x])];
-    }
-    color_ = rgb;
+  // A missing image is looked for again on the next paint, as the skin may come later.
+  if ((!shape_ || description != description_ || size != size_) && !Reshape(description, size)) {
+    return false;
   }
-  tinted_.setDevicePixelRatio(ratio);
+  const QRgb rgb = color.rgb();
+  if (tinted_.isNull() || rgb != color_) Fill(rgb, ratio);
+  if (tinted_.devicePixelRatio() != ratio) tinted_.setDevicePixelRatio(ratio);
   painter.drawImage(rect, tinted_);
   return true;
 }

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <memory>
 
 class QPainter;
 
@@ -30,18 +31,27 @@ bool DrawImageString(QPainter& painter, const QRect& rect, const QString& descri
 
 // An image's shape (its alpha) filled with a colour: a lit key shows its LED's colour. The shape
 // is scaled once per image and size and filled again only when the colour changes, as a preview
-// repaints its keys up to a hundred times a second.
+// repaints its keys up to a hundred times a second. Window thread only: the keys of one image
+// and size share one scaled shape, and a filling another key of the shape made in the same
+// colour (a breathing keyboard lights every key alike) is taken instead of filled again.
 class CTintedImage {
  public:
   // Draws the description's image over rect in color; false when there is no such image.
   bool Draw(QPainter& painter, const QRect& rect, const QString& description, const QColor& color);
+  // The filling last drawn (its QImage::cacheKey): images that share one give the same key.
+  qint64 FillingKey() const { return tinted_.cacheKey(); }
+  // One scaled shape and its last filling, shared by the images that draw it (render.cpp).
+  struct Shape;
 
  private:
-  bool Shape(const QString& description, const QSize& size);
+  bool Reshape(const QString& description, const QSize& size);
+  // tinted_ made the shape in rgb, drawn at ratio device pixels per pixel.
+  void Fill(QRgb rgb, qreal ratio);
 
   QString description_;
-  QImage shape_;   // the image scaled to the drawn size, premultiplied
-  QImage tinted_;  // shape_ in color_
+  QSize size_;
+  std::shared_ptr<Shape> shape_;  // null: no such image
+  QImage tinted_;                 // the shape in color_, premultiplied
   QRgb color_ = 0;
 };
 

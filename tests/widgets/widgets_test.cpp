@@ -8,11 +8,13 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
 
+#include "ui/render.h"
 #include "ui/resources.h"
 #include "ui/window.h"
 #include "widgets/button_base.h"
@@ -555,6 +557,45 @@ TEST(SelectPanel, APictureUnderTheKeysIsDrawnOnceAndFollowsStyleAndSize) {
   bool text_seen = false;
   for (int x = 0; x < 100; ++x) text_seen = text_seen || shot.pixelColor(x, 20) == Qt::white;
   EXPECT_TRUE(text_seen) << "no text across the label's middle";
+}
+
+// ---- the light preview's repaints
+
+// Keys of one light image and size lit alike share one filling of the shape, and each still
+// shows its own colour when they differ.
+TEST_F(WidgetsTest, KeysLitAlikeShareOneFilling) {
+  QImage first(40, 40, QImage::Format_ARGB32_Premultiplied);
+  QImage second(first.size(), first.format());
+  QImage other(first.size(), first.format());
+  ui::CTintedImage a, b, c;
+  const auto draw = [](ui::CTintedImage& tint, QImage& image, const char* file, QColor colour) {
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    EXPECT_TRUE(tint.Draw(painter, image.rect(), QString::fromLatin1(file), colour));
+  };
+  // led.svg: its left half opaque, its right half clear.
+  const QColor red(200, 0, 0);
+  const QColor green(0, 150, 0);
+  draw(a, first, "led.svg", red);
+  draw(b, second, "led.svg", red);
+  EXPECT_EQ(a.FillingKey(), b.FillingKey());
+  EXPECT_EQ(first.pixelColor(10, 20), red);
+  EXPECT_EQ(second.pixelColor(10, 20), red);
+  EXPECT_EQ(second.pixelColor(30, 20), QColor(Qt::black));
+  // One of them changes: it takes its own filling, the other keeps its colour.
+  draw(b, second, "led.svg", green);
+  draw(a, first, "led.svg", red);
+  EXPECT_NE(a.FillingKey(), b.FillingKey());
+  EXPECT_EQ(first.pixelColor(10, 20), red);
+  EXPECT_EQ(second.pixelColor(10, 20), green);
+  // Back alike in the other's colour: shared again.
+  draw(a, first, "led.svg", green);
+  EXPECT_EQ(a.FillingKey(), b.FillingKey());
+  EXPECT_EQ(first.pixelColor(10, 20), green);
+  // Another image in the same colour is a shape of its own: big.svg is opaque all over.
+  draw(c, other, "big.svg", green);
+  EXPECT_NE(c.FillingKey(), a.FillingKey());
+  EXPECT_EQ(other.pixelColor(30, 20), green);
 }
 
 TEST(CursorNames, EveryNameOfTheTableMaps) {
