@@ -6,6 +6,7 @@
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <algorithm>
+#include <utility>
 
 #include "ui/render.h"
 #include "ui/window.h"
@@ -85,10 +86,33 @@ QFont FitTextFont(const QFont& font, const QString& text, int width) {
   return smaller;
 }
 
+ButtonLookInputs CButtonBaseUI::LookInputs() const {
+  ButtonLookInputs in;
+  in.hover = underMouse();
+  in.down = isDown();
+  in.checked = isChecked();
+  in.flat = isFlat();
+  in.default_button = isDefault();
+  in.auto_default = autoDefault();
+  in.focus_change = window()->testAttribute(Qt::WA_KeyboardFocusChange);
+  in.text = text();
+  return in;
+}
+
+const QStyleOptionButton& CButtonBaseUI::StyleOption() {
+  ButtonLookInputs inputs = LookInputs();
+  if (!option_kept_ || inputs != option_inputs_ || !icon().isNull() || menu()) {
+    option_ = QStyleOptionButton();
+    initStyleOption(&option_);
+    option_inputs_ = std::move(inputs);
+    option_kept_ = true;
+  }
+  return option_;
+}
+
 void CButtonBaseUI::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);
-  QStyleOptionButton option;
-  initStyleOption(&option);
+  const QStyleOptionButton& option = StyleOption();
   PaintBevel(painter, option);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   PaintStatus(painter);
@@ -149,6 +173,13 @@ void CButtonBaseUI::PaintBevel(QPainter& painter, const QStyleOptionButton& opti
     style()->drawControl(QStyle::CE_PushButtonBevel, &option, &p, this);
   }
   painter.drawPixmap(0, 0, bevel_.pixmap);
+}
+
+bool CButtonBaseUI::event(QEvent* event) {
+  // Any event but a paint may change the option: the pointer's moves over the button change its
+  // hover state, change events its palette, font or style. A light preview's repaint is a paint.
+  if (event->type() != QEvent::Paint) option_kept_ = false;
+  return QPushButton::event(event);
 }
 
 void CButtonBaseUI::changeEvent(QEvent* event) {

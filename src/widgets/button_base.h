@@ -39,6 +39,22 @@ struct KeptButtonLayer {
   bool Restart(const QStyleOptionButton& option, const QSize& widget_size, qreal device_ratio);
 };
 
+// What a button's style option is made of that may change without an event to the button (Qt's
+// setters of text, pressed and checked only repaint): while these stay equal and no event but
+// paints came (hover, mouse, focus, style, palette, font, ...), the option initStyleOption gave
+// is still the one it would give.
+struct ButtonLookInputs {
+  bool hover = false;
+  bool down = false;
+  bool checked = false;
+  bool flat = false;
+  bool default_button = false;
+  bool auto_default = false;
+  bool focus_change = false;  // the window shows keyboard focus
+  QString text;
+  bool operator==(const ButtonLookInputs& other) const = default;
+};
+
 class CButtonBaseUI : public QPushButton, public ui::IControlUI {
   Q_OBJECT
  public:
@@ -46,12 +62,18 @@ class CButtonBaseUI : public QPushButton, public ui::IControlUI {
   bool SetAttribute(const QString& name, const QString& value) override;
 
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
   // Layers drawn over the status image and under the text.
   virtual void PaintLayers(QPainter& painter) { (void)painter; }
   // Sends a notification of ours through the window that holds the button.
   void NotifyWindow(const char* type);
+  // The button's style option, as initStyleOption gives it. Kept between paints: the style sheet
+  // answers the option's icon size by matching its rules again, and a light preview repaints a
+  // hundred keys many times a second in the same look. A button with an icon or a menu (whose
+  // size or opening Qt may change without telling the button) gets a new one every time.
+  const QStyleOptionButton& StyleOption();
 
  private:
   void PaintStatus(QPainter& painter);
@@ -62,8 +84,12 @@ class CButtonBaseUI : public QPushButton, public ui::IControlUI {
   // The text, kept the same way: a keyboard preview repaints a hundred labels per frame.
   void PaintLabel(QPainter& painter, const QStyleOptionButton& option);
   void DrawLabel(QStylePainter& painter, const QStyleOptionButton& option);
+  ButtonLookInputs LookInputs() const;
   QString normal_image_, hot_image_, pushed_image_, focused_image_, disabled_image_;
   KeptButtonLayer bevel_, label_;
+  QStyleOptionButton option_;
+  ButtonLookInputs option_inputs_;
+  bool option_kept_ = false;
 };
 
 }  // namespace zova::widgets

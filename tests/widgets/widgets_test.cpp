@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -560,6 +561,152 @@ TEST(SelectPanel, APictureUnderTheKeysIsDrawnOnceAndFollowsStyleAndSize) {
 }
 
 // ---- the light preview's repaints
+
+// A key that counts the style options it is given, and shows the one it paints with.
+class OptionCountingKey : public CDeviceKeyButtonUI {
+ public:
+  using CDeviceKeyButtonUI::CDeviceKeyButtonUI;
+  QStyleOptionButton Kept() { return StyleOption(); }
+  QStyleOptionButton Fresh() const {
+    QStyleOptionButton option;
+    CDeviceKeyButtonUI::initStyleOption(&option);
+    return option;
+  }
+  mutable int options = 0;
+
+ protected:
+  void initStyleOption(QStyleOptionButton* option) const override {
+    ++options;
+    CDeviceKeyButtonUI::initStyleOption(option);
+  }
+};
+
+constexpr const char* kKeySheet =
+    "zova--widgets--CDeviceKeyButtonUI { background-color: #1F232D; border: 1px solid #2C3240; "
+    "border-radius: 6px; padding: 0px; font-size: 11px; color: #FFFFFF; }"
+    "zova--widgets--CDeviceKeyButtonUI:hover { border-color: #8A93A6; }"
+    "zova--widgets--CDeviceKeyButtonUI:pressed { background-color: #2A3040; }"
+    "zova--widgets--CDeviceKeyButtonUI:checked { background-color: #405060; }"
+    "zova--widgets--CDeviceKeyButtonUI:flat { background-color: #603020; }"
+    "zova--widgets--CDeviceKeyButtonUI:disabled { color: #5D6577; }";
+
+// A key keeps its style option between paints; whatever changes the option (even through Qt's
+// setters, which tell the key nothing) gives a new one, and the key paints as a new key in the
+// same state would. A change of light alone makes no new option.
+TEST_F(WidgetsTest, AKeptStyleOptionFollowsEveryChangeOfLook) {
+  struct Change {
+    const char* what;
+    // Applied to the key; `other` is a second window of the test.
+    void (*apply)(CDeviceKeyButtonUI& key, QWidget& other);
+    bool new_option;
+  };
+  const Change changes[] = {
+      {"light",
+       [](CDeviceKeyButtonUI& k, QWidget&) {
+         k.SetLightPreview(PackKeyLightColor(0, 255, 0), 128, true);
+       },
+       false},
+      {"pointer over it",
+       [](CDeviceKeyButtonUI& k, QWidget&) {
+         QTest::mouseMove(&k, QPoint(15, 15));
+         QTest::qWait(20);
+       },
+       true},
+      {"under the pointer, untold",
+       [](CDeviceKeyButtonUI& k, QWidget&) { k.setAttribute(Qt::WA_UnderMouse); }, true},
+      {"pressed", [](CDeviceKeyButtonUI& k, QWidget&) { k.setDown(true); }, true},
+      {"checked",
+       [](CDeviceKeyButtonUI& k, QWidget&) {
+         k.setCheckable(true);
+         k.setChecked(true);
+       },
+       true},
+      {"text", [](CDeviceKeyButtonUI& k, QWidget&) { k.setText(QStringLiteral("Esc")); }, true},
+      {"flat", [](CDeviceKeyButtonUI& k, QWidget&) { k.setFlat(true); }, true},
+      {"default", [](CDeviceKeyButtonUI& k, QWidget&) { k.setDefault(true); }, true},
+      {"disabled", [](CDeviceKeyButtonUI& k, QWidget&) { k.setEnabled(false); }, true},
+      {"window inactive",
+       [](CDeviceKeyButtonUI&, QWidget& other) {
+         other.show();
+         other.activateWindow();
+         ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+       },
+       true},
+      {"size", [](CDeviceKeyButtonUI& k, QWidget&) { k.resize(44, 30); }, true},
+      {"direction", [](CDeviceKeyButtonUI& k, QWidget&) { k.setLayoutDirection(Qt::RightToLeft); },
+       true},
+      {"font",
+       [](CDeviceKeyButtonUI& k, QWidget&) {
+         QFont f = k.font();
+         f.setPixelSize(17);
+         k.setFont(f);
+       },
+       true},
+      {"palette",
+       [](CDeviceKeyButtonUI& k, QWidget&) {
+         QPalette p = k.palette();
+         p.setColor(QPalette::ButtonText, Qt::yellow);
+         k.setPalette(p);
+       },
+       true},
+      {"style sheet",
+       [](CDeviceKeyButtonUI& k, QWidget&) {
+         k.setStyleSheet(QStringLiteral(
+             "zova--widgets--CDeviceKeyButtonUI { background-color: #0A0B0C; border: none; }"));
+       },
+       true},
+  };
+  wnd.hide();  // the pointer's window is the card's alone
+  QWidget card;
+  card.setStyleSheet(QString::fromLatin1(kKeySheet));
+  card.resize(200, 100);
+  QWidget other;
+  other.setGeometry(300, 300, 20, 20);
+  const auto make = [&card] {
+    auto* key = new OptionCountingKey(&card);
+    key->SetAttribute(QStringLiteral("lightimage"), QStringLiteral("led.svg"));
+    key->setText(QStringLiteral("K"));
+    key->setGeometry(10, 10, 30, 30);
+    key->SetLightPreview(PackKeyLightColor(255, 0, 0), 200, true);
+    key->show();
+    QApplication::processEvents();  // what showing the key brings
+    return key;
+  };
+  card.show();
+  card.activateWindow();  // a key shows the mouse over it only in the active window
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&card));
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    OptionCountingKey* kept = make();
+    kept->grab();  // the first paint makes the option that is kept
+    const int before = kept->options;
+    change.apply(*kept, other);
+    const QImage painted = kept->grab().toImage();
+    EXPECT_EQ(kept->options > before, change.new_option);
+    // The option painted with is the one the key's present state gives.
+    const QStyleOptionButton option = kept->Kept();
+    const QStyleOptionButton fresh = kept->Fresh();
+    EXPECT_EQ(option.state, fresh.state);
+    EXPECT_EQ(option.features, fresh.features);
+    EXPECT_EQ(option.text, fresh.text);
+    EXPECT_EQ(option.rect, fresh.rect);
+    EXPECT_EQ(option.direction, fresh.direction);
+    EXPECT_EQ(option.palette, fresh.palette);
+    EXPECT_EQ(option.fontMetrics.height(), fresh.fontMetrics.height());
+    delete kept;
+    QTest::mouseMove(&card, QPoint(190, 90));  // away from where the next key comes
+    card.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&card));
+    // And the key paints as a key made in that state, which has kept nothing yet.
+    OptionCountingKey* made = make();
+    change.apply(*made, other);
+    EXPECT_EQ(painted, made->grab().toImage());
+    delete made;
+    QTest::mouseMove(&card, QPoint(190, 90));
+    card.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&card));
+  }
+}
 
 // Keys of one light image and size lit alike share one filling of the shape, and each still
 // shows its own colour when they differ.
