@@ -151,7 +151,7 @@ struct Preview {
       keys[i]->SetLightPreview(widgets::PackKeyLightColor(255, 64, blue), level, true);
       changed.push_back(keys[i]);
     }
-    for (widgets::CDeviceKeyButtonUI* key : changed) key->update();
+    panel->RepaintKeys(changed);
     QApplication::processEvents();
   }
   std::vector<widgets::CDeviceKeyButtonUI*> changed;

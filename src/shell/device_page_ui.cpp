@@ -27,6 +27,7 @@
 #include "ui/window.h"
 #include "widgets/control_math.h"
 #include "widgets/key_button.h"
+#include "widgets/select_panel.h"
 
 namespace zova::shell {
 
@@ -235,6 +236,7 @@ bool CDevicePageUI::select_panel_buttons(std::vector<Button>& buttons) {
     }
   }
   if (!panel) return false;
+  key_panel_ = qobject_cast<widgets::CSelectPanelUI*>(panel);
   buttons_.clear();
   changed_keys_.clear();
   key_changed_.clear();
@@ -275,11 +277,19 @@ void CDevicePageUI::repaint_changed_keys() {
   const qint64 frame_ns = static_cast<qint64>(1e9 / (rate >= 1 ? rate : kFallbackRefreshRate));
   if (last_repaint_.isValid() && last_repaint_.nsecsElapsed() < frame_ns) return;
   last_repaint_.start();
+  repainted_keys_.clear();
   for (const int id : changed_keys_) {
     key_changed_[static_cast<size_t>(id)] = false;
-    if (widgets::CDeviceKeyButtonUI* key = buttons_[static_cast<size_t>(id)]) key->update();
+    if (widgets::CDeviceKeyButtonUI* key = buttons_[static_cast<size_t>(id)])
+      repainted_keys_.push_back(key);
   }
   changed_keys_.clear();
+  // The panel repaints keys that fill an area together as that area.
+  if (key_panel_) {
+    key_panel_->RepaintKeys(repainted_keys_);
+  } else {
+    for (widgets::CDeviceKeyButtonUI* key : repainted_keys_) key->update();
+  }
 }
 
 bool CDevicePageUI::button_preview_visible(int id) const {

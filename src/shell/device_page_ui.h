@@ -32,7 +32,8 @@ struct ProfileChange;
 
 namespace zova::widgets {
 class CDeviceKeyButtonUI;
-}
+class CSelectPanelUI;
+}  // namespace zova::widgets
 
 namespace zova::input {
 class CKeySetControlUI;
@@ -112,7 +113,8 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   void route_key_capture(std::uint32_t message, const input::KeyboardRecord& record);
   // Re-resolves the page's texts (after a language change).
   void refresh_texts();
-  // Repaints the key buttons whose light preview changed since the last call, and nothing else;
+  // Repaints the key buttons whose light preview changed since the last call, and no other key
+  // (their panel may repaint the picture between keys that fill an area together, as it shows);
   // nothing at all while the page is hidden or its window minimised (they stay due until then).
   // At most once per frame of the page's screen: a preview repainted faster than the screen
   // shows it costs paint work nobody sees; the keys stay due for the next call.
@@ -188,11 +190,13 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   std::unique_ptr<lighting::CLightPage> light_page_;
   QPointer<CDeviceOptionUI> tab_;
   QPointer<CMpDevicePowerUI> power_;
+  QPointer<widgets::CSelectPanelUI> key_panel_;
   std::vector<QPointer<widgets::CDeviceKeyButtonUI>> buttons_;
   // Ids of the key buttons whose preview changed and is not yet repainted; each at most once.
   std::vector<int> changed_keys_;
   std::vector<bool> key_changed_;
   QElapsedTimer last_repaint_;
+  std::vector<widgets::CDeviceKeyButtonUI*> repainted_keys_;  // kept: a frame allocates nothing
   std::vector<QPointer<QWidget>> tab_layouts_;
   // The function switches asked on every published light frame.
   mutable QPointer<QWidget> function_switch_;

@@ -202,6 +202,56 @@ void CSelectPanelUI::mouseReleaseEvent(QMouseEvent* event) {
   }
 }
 
+void CSelectPanelUI::RepaintKeys(const std::vector<CDeviceKeyButtonUI*>& keys) {
+  std::vector<CDeviceKeyButtonUI*>& own = repainted_;
+  own.clear();
+  for (CDeviceKeyButtonUI* key : keys) {
+    if (!key) continue;
+    if (key->parentWidget() == this && key->isVisible()) {
+      own.push_back(key);
+    } else {
+      key->update();
+    }
+  }
+  // In the order of the screen's lines, each key once: Qt adds each repainted rectangle to the
+  // window's region, which is quickest for rectangles that come below or beside the last.
+  std::sort(own.begin(), own.end(), [](const QWidget* a, const QWidget* b) {
+    if (a->y() != b->y()) return a->y() < b->y();
+    if (a->x() != b->x()) return a->x() < b->x();
+    return a < b;
+  });
+  own.erase(std::unique(own.begin(), own.end()), own.end());
+  QRect area;
+  qint64 covered = 0;
+  for (const CDeviceKeyButtonUI* key : own) {
+    area |= key->geometry();
+    covered += static_cast<qint64>(key->width()) * key->height();
+  }
+  // Worth one rectangle when the keys fill at least half of it, the backdrop is there to take
+  // the repaint (the panel's own repaint stops at its opaque backdrop) and nothing else is
+  // inside: no other key (an unchanged key is never repainted) and no control but labels.
+  bool one_area = own.size() > 1 && backdrop_->isVisible() &&
+                  2 * covered >= static_cast<qint64>(area.width()) * area.height();
+  size_t inside = 0;
+  const QObjectList& children_now = children();
+  for (auto it = children_now.cbegin(); one_area && it != children_now.cend(); ++it) {
+    auto* w = qobject_cast<QWidget*>(*it);
+    if (!w || w == backdrop_ || !w->isVisible() || !w->geometry().intersects(area)) continue;
+    if (qobject_cast<QLabel*>(w)) continue;
+    // The keys to repaint are all inside: one more key is one left unchanged.
+    one_area = qobject_cast<CDeviceKeyButtonUI*>(w) && ++inside <= own.size();
+  }
+  if (!one_area) {
+    for (CDeviceKeyButtonUI* key : own) key->update();
+    return;
+  }
+  const QRect under = backdrop_->geometry();
+  backdrop_->update(area.intersected(under).translated(-under.topLeft()));
+  for (CDeviceKeyButtonUI* key : own) {
+    if (!under.contains(key->geometry())) key->update();  // its part beside the backdrop
+  }
+}
+
 void CSelectPanelUI::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   paint_background(painter);

@@ -9,8 +9,10 @@
 // key whose light changes then repaints only what lies inside the panel, not every styled
 // container behind it. A label among the keys (the device picture, a style sheet image) keeps
 // its styled look as a picture of its size, so a key's repaint copies the part under the key.
+// A frame of the light preview repaints its changed keys through RepaintKeys.
 
 #include <QWidget>
+#include <vector>
 
 #include "ui/control.h"
 #include "widgets/control_math.h"
@@ -19,11 +21,20 @@ class QPainter;
 
 namespace zova::widgets {
 
+class CDeviceKeyButtonUI;
+
 class CSelectPanelUI : public QWidget, public ui::IControlUI {
   Q_OBJECT
  public:
   explicit CSelectPanelUI(QWidget* parent = nullptr);
   QString GetClass() const override { return QStringLiteral("SelectPanel"); }
+
+  // Repaints the given keys (their light changed). Keys that together fill at least half of the
+  // rectangle around them, with no other key or control but labels inside it, are repainted as
+  // that one rectangle: Qt's cost of a repaint grows with the rectangles of its region for every
+  // widget it paints, and a keyboard's keys are a hundred. Other keys, and keys that are not the
+  // panel's own, are repainted alone.
+  void RepaintKeys(const std::vector<CDeviceKeyButtonUI*>& keys);
 
   bool IsArmed() const { return armed_; }
   bool IsSelecting() const { return selecting_; }
@@ -44,6 +55,7 @@ class CSelectPanelUI : public QWidget, public ui::IControlUI {
   // Draws the panel's background once and lets the backdrop show its opaque middle.
   void refresh_backdrop();
   QWidget* backdrop_ = nullptr;
+  std::vector<CDeviceKeyButtonUI*> repainted_;  // kept: a repaint allocates nothing
   bool armed_ = false;
   bool selecting_ = false;
   Point start_;

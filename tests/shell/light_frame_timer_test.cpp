@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QScreen>
 #include <array>
 #include <atomic>
@@ -14,10 +15,12 @@
 #include <map>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "main_wnd_fixture.h"
 #include "records/device_records.h"
 #include "widgets/key_button.h"
+#include "widgets/select_panel.h"
 
 namespace zova::shell {
 namespace {
@@ -54,6 +57,22 @@ class PaintCounter : public QObject {
     return sum;
   }
   std::map<QString, int> paints;
+};
+
+// Keeps the regions of the paint events a widget receives.
+class PaintRegionsOf : public QObject {
+ public:
+  PaintRegionsOf(QWidget* watched, std::vector<QRegion>& regions) : regions_(regions) {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      regions_.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+
+ private:
+  std::vector<QRegion>& regions_;
 };
 
 class LightPublishTest : public MainWndFixture {
@@ -386,6 +405,49 @@ TEST_F(KeyboardPreviewTest, KeysShowTheFrameInTheLightViewOnly) {
   keyboard_->switch_view(2);  // the key view
   write_entry_from_thread(1, 0x00, 0xFF, 0x00);
   EXPECT_TRUE(wait_until([&] { return !key->IsLightShown(); }, 3000));
+}
+
+// A frame that changes every key of the light view repaints the keys' panel as one area: the
+// panel's opaque backdrop (its background below the keys) is repainted as one rectangle around
+// the keys, not as a rectangle per key, and every key once.
+TEST_F(KeyboardPreviewTest, AFrameThatChangesEveryKeyRepaintsThePanelAsOneArea) {
+  ASSERT_TRUE(window_->select_kind(kKeyboardRow));
+  keyboard_->set_window_active(true);
+  keyboard_->switch_view(0);
+  auto* page = dynamic_cast<CDevicePageUI*>(keyboard_->page());
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(wait_until([&] { return page->light_view_shown(); }, 3000));
+  pump(300);  // the repaints of showing the page are done
+  auto* panel = page->findChild<widgets::CSelectPanelUI*>();
+  ASSERT_NE(panel, nullptr);
+  QWidget* backdrop = nullptr;
+  QRect keys_area;
+  for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (qobject_cast<widgets::CDeviceKeyButtonUI*>(child)) {
+      if (child->isVisible()) keys_area |= child->geometry();
+    } else if (child->testAttribute(Qt::WA_OpaquePaintEvent)) {
+      backdrop = child;
+    }
+  }
+  ASSERT_NE(backdrop, nullptr);
+  std::vector<QRegion> backdrop_paints;
+  PaintRegionsOf watch(backdrop, backdrop_paints);
+  PaintCounter counter(page);
+
+  std::thread([&] {
+    for (int i = 0; i < keyboard_->key_count(); ++i) {
+      keyboard_->set_frame_entry(i, pack_frame_entry({0x20, 0x90, 0xE0, 0xC0}));
+    }
+  }).join();
+  ASSERT_TRUE(wait_until([&] { return !backdrop_paints.empty(); }, 3000));
+  pump(100);
+  ASSERT_EQ(backdrop_paints.size(), 1u);
+  const QRect under(backdrop->mapTo(panel, QPoint(0, 0)), backdrop->size());
+  EXPECT_EQ(backdrop_paints[0], QRegion(keys_area.intersected(under).translated(-under.topLeft())));
+  for (auto* key : panel->findChildren<widgets::CDeviceKeyButtonUI*>(Qt::FindDirectChildrenOnly)) {
+    if (!key->isVisible()) continue;
+    EXPECT_EQ(counter.paints[key->objectName()], 1) << key->objectName().toStdString();
+  }
 }
 
 }  // namespace

@@ -8,12 +8,17 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QScreen>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "ui/render.h"
 #include "ui/resources.h"
@@ -69,15 +74,20 @@ void Drag(QWidget* w, std::initializer_list<QPoint> points) {
   Send(w, QEvent::MouseButtonRelease, *(points.end() - 1), Qt::NoButton);
 }
 
+// The test skin's images and layouts.
+bool UseTestSkin() {
+  const char* src = std::getenv("ZOVA_SOURCE_DIR");
+  auto& res = ui::CResourceManager::Instance();
+  res.Reset();
+  res.SetResourcePath(QString::fromLocal8Bit(src ? src : ".") +
+                      QStringLiteral("/tests/widgets/skin"));
+  return res.LoadResource();
+}
+
 class WidgetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* src = std::getenv("ZOVA_SOURCE_DIR");
-    auto& res = ui::CResourceManager::Instance();
-    res.Reset();
-    res.SetResourcePath(QString::fromLocal8Bit(src ? src : ".") +
-                        QStringLiteral("/tests/widgets/skin"));
-    ASSERT_TRUE(res.LoadResource());
+    ASSERT_TRUE(UseTestSkin());
     RegisterControls();
     ASSERT_TRUE(wnd.Create(nullptr, QStringLiteral("widgets")));
     wnd.ShowWindow();
@@ -743,6 +753,149 @@ TEST_F(WidgetsTest, KeysLitAlikeShareOneFilling) {
   draw(c, other, "big.svg", green);
   EXPECT_NE(c.FillingKey(), a.FillingKey());
   EXPECT_EQ(other.pixelColor(30, 20), green);
+}
+
+// The paint events a widget receives, with their regions.
+class PaintRegions : public QObject {
+ public:
+  explicit PaintRegions(QWidget* watched) { watched->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      regions.push_back(static_cast<QPaintEvent*>(event)->region());
+    return false;
+  }
+  std::vector<QRegion> regions;
+};
+
+// A panel of keys over a picture label, in the skin's look, shown on the screen.
+struct KeyPanel {
+  QWidget card;
+  CSelectPanelUI* panel = nullptr;
+  QLabel* art = nullptr;
+  std::vector<CDeviceKeyButtonUI*> keys;
+  // The keys' corners: x of each column, y of each row, in the panel.
+  KeyPanel(const std::vector<int>& columns, const std::vector<int>& rows, int size) {
+    card.setStyleSheet(QString::fromLatin1(kKeySheet) +
+                       QStringLiteral("zova--widgets--CSelectPanelUI { background-color: #12151B; "
+                                      "border-radius: 10px; }"
+                                      "QLabel#art { background-color: rgba(200, 40, 90, 60); }"));
+    card.resize(260, 140);
+    panel = new CSelectPanelUI(&card);
+    panel->setGeometry(10, 10, 240, 120);
+    art = new QLabel(panel);
+    art->setObjectName(QStringLiteral("art"));
+    art->setGeometry(0, 0, 240, 120);
+    for (const int y : rows) {
+      for (const int x : columns) {
+        auto* key = new CDeviceKeyButtonUI(panel);
+        key->SetAttribute(QStringLiteral("lightimage"), QStringLiteral("led.svg"));
+        key->setText(QString::number(keys.size()));
+        key->setGeometry(x, y, size, size);
+        keys.push_back(key);
+      }
+    }
+    card.show();
+  }
+  // Every key of `lit` in a colour of its own at `level`.
+  void light(const std::vector<CDeviceKeyButtonUI*>& lit, int level) {
+    for (size_t i = 0; i < lit.size(); ++i) {
+      lit[i]->SetLightPreview(PackKeyLightColor(255, static_cast<int>(30 * i) % 256, 90), level,
+                              true);
+    }
+  }
+  QImage screen() { return card.screen()->grabWindow(card.winId()).toImage(); }
+};
+
+// Keys that fill the rectangle around them, with no other key or control inside it, repaint as
+// that one rectangle (the picture under them is repainted once, over it); otherwise each key
+// repaints alone and a key whose light did not change is not repainted.
+TEST(SelectPanel, KeysThatFillTheirAreaRepaintAsOneRectangle) {
+  struct Case {
+    const char* what;
+    std::vector<int> changed;  // of the 3 x 2 keys, row by row
+    bool control_inside;       // a push button lies between the keys
+    bool one_rectangle;
+  };
+  const Case cases[] = {
+      {"every key", {0, 1, 2, 3, 4, 5}, false, true},
+      {"one row", {3, 4, 5}, false, true},
+      {"a key left out inside", {0, 2, 3, 4, 5}, false, false},
+      {"two far apart", {0, 5}, false, false},
+      {"a control inside", {0, 1, 2, 3, 4, 5}, true, false},
+      {"one key", {4}, false, false},
+  };
+  ASSERT_TRUE(UseTestSkin());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // 30-pixel keys 2 pixels apart, clear of the panel's rounded corners.
+    KeyPanel shown({40, 72, 104}, {30, 62}, 30);
+    if (c.control_inside) {
+      auto* button = new QPushButton(shown.panel);
+      button->setGeometry(70, 60, 4, 4);
+      button->show();
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.card));
+    QTest::qWait(20);
+    PaintRegions art(shown.art);
+    std::vector<std::unique_ptr<PaintRegions>> key_paints;
+    for (CDeviceKeyButtonUI* key : shown.keys)
+      key_paints.push_back(std::make_unique<PaintRegions>(key));
+    std::vector<CDeviceKeyButtonUI*> changed;
+    QRegion keys_region;
+    QRect around;
+    for (const int i : c.changed) {
+      changed.push_back(shown.keys[static_cast<size_t>(i)]);
+      keys_region += changed.back()->geometry();
+      around |= changed.back()->geometry();
+    }
+    shown.light(changed, 150);
+    shown.panel->RepaintKeys(changed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !art.regions.empty(); }, 2000));
+    QTest::qWait(20);
+    ASSERT_EQ(art.regions.size(), 1u) << "one repaint";
+    EXPECT_EQ(art.regions[0], c.one_rectangle ? QRegion(around) : keys_region);
+    for (size_t i = 0; i < shown.keys.size(); ++i) {
+      const bool was_changed =
+          std::find(c.changed.begin(), c.changed.end(), static_cast<int>(i)) != c.changed.end();
+      EXPECT_EQ(key_paints[i]->regions.size(), was_changed ? 1u : 0u) << "key " << i;
+    }
+  }
+}
+
+// What a repaint of the changed keys leaves on the screen is what a repaint of the whole window
+// shows: the keys' new lights over the picture and the panel, the gaps between them unchanged,
+// also for keys at the panel's edge, beside its opaque middle.
+TEST(SelectPanel, ARepaintOfChangedKeysShowsWhatAWholeRepaintShows) {
+  struct Case {
+    const char* what;
+    std::vector<int> columns, rows;
+    int size;
+  };
+  const Case cases[] = {
+      {"keys side by side", {40, 72, 104, 136}, {30, 62}, 30},
+      {"keys at the panel's edge", {0, 28}, {20, 48, 76}, 28},
+      {"keys far apart", {10, 150}, {10, 80}, 20},
+  };
+  ASSERT_TRUE(UseTestSkin());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyPanel shown(c.columns, c.rows, c.size);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown.card));
+    for (const int level : {40, 200, 90}) {
+      shown.light(shown.keys, level);
+      shown.panel->RepaintKeys(shown.keys);
+      QTest::qWait(30);
+      const QImage repainted = shown.screen();
+      shown.card.repaint();
+      const QImage whole = shown.screen();
+      ASSERT_EQ(repainted.size(), whole.size());
+      EXPECT_TRUE(repainted == whole) << "level " << level;
+    }
+    // The keys show their lights: led.svg's opaque left half, at the key's middle height.
+    const QImage image = shown.screen();
+    const QPoint lit = shown.keys[0]->mapTo(&shown.card, QPoint(c.size / 4, c.size / 2));
+    EXPECT_EQ(image.pixelColor(lit), QColor(89, 0, 31));  // (255, 0, 90) at 90 / 256
+  }
 }
 
 TEST(CursorNames, EveryNameOfTheTableMaps) {
