@@ -1,36 +1,14 @@
 #include "platform/stop_event.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
-#include <cstdint>
-
 namespace zova {
 
-namespace {
-
-void raise_count(int fd) {
-  const uint64_t one = 1;
-  // Fails only when the count would overflow, and it never goes past 1 here.
-  [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
-}
-
-void clear_count(int fd) {
-  uint64_t count = 0;
-  // Non-blocking: a count already at 0 leaves it so.
-  [[maybe_unused]] const ssize_t drained = ::read(fd, &count, sizeof count);
-}
-
-}  // namespace
-
-ManualResetEvent::~ManualResetEvent() {
-  if (fd_ >= 0) ::close(fd_);
-}
+ManualResetEvent::ManualResetEvent() = default;
+ManualResetEvent::~ManualResetEvent() = default;
 
 void ManualResetEvent::set() {
   {
     std::lock_guard lock(mutex_);
-    if (!signalled_ && fd_ >= 0) raise_count(fd_);
+    if (!signalled_ && fd_) fd_->raise();
     signalled_ = true;
   }
   changed_.notify_all();
@@ -38,7 +16,7 @@ void ManualResetEvent::set() {
 
 void ManualResetEvent::reset() {
   std::lock_guard lock(mutex_);
-  if (signalled_ && fd_ >= 0) clear_count(fd_);
+  if (signalled_ && fd_) fd_->clear();
   signalled_ = false;
 }
 
@@ -59,11 +37,11 @@ void ManualResetEvent::wait() const {
 
 int ManualResetEvent::wait_fd() const {
   std::lock_guard lock(mutex_);
-  if (fd_ < 0) {
-    fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd_ >= 0 && signalled_) raise_count(fd_);
+  if (!fd_) {
+    fd_ = std::make_unique<EventFd>();
+    if (signalled_) fd_->raise();
   }
-  return fd_;
+  return fd_->fd();
 }
 
 }  // namespace zova

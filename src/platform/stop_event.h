@@ -4,13 +4,16 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+
+#include "platform/event_fd.h"
 
 namespace zova {
 
 class ManualResetEvent {
  public:
-  ManualResetEvent() = default;
+  ManualResetEvent();
   ~ManualResetEvent();
   ManualResetEvent(const ManualResetEvent&) = delete;
   ManualResetEvent& operator=(const ManualResetEvent&) = delete;
@@ -32,7 +35,7 @@ class ManualResetEvent {
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   bool signalled_ = false;
-  mutable int fd_ = -1;  // an eventfd whose count is non-zero exactly while signalled_
+  mutable std::unique_ptr<EventFd> fd_;  // raised exactly while signalled_; made when asked
 };
 
 }  // namespace zova

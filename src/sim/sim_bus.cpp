@@ -1,8 +1,5 @@
 #include "sim/sim_bus.h"
 
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -290,18 +287,9 @@ HidIoStatus SimHidInterface::wait_while_stalled() {
 
 // --- SimBus ---
 
-SimBus::SimBus() : change_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
-
-SimBus::~SimBus() {
-  if (change_fd_ >= 0) ::close(change_fd_);
-}
-
 void SimBus::count_change() {
   ++changes_;
-  if (change_fd_ < 0) return;
-  const uint64_t one = 1;
-  // Fails only when the count would overflow; change_count() takes it back to 0.
-  [[maybe_unused]] const ssize_t written = ::write(change_fd_, &one, sizeof one);
+  change_fd_.raise();  // change_count() clears it
 }
 
 bool SimBus::plug(const std::string& name, std::shared_ptr<SimHidInterface> device_interface) {
@@ -339,10 +327,7 @@ std::vector<std::string> SimBus::plugged_names() const {
 
 std::optional<uint64_t> SimBus::change_count() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (change_fd_ >= 0) {
-    uint64_t pending = 0;
-    [[maybe_unused]] const ssize_t drained = ::read(change_fd_, &pending, sizeof pending);
-  }
+  change_fd_.clear();
   return changes_;
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "device/hid/hid_backend.h"
+#include "platform/event_fd.h"
 
 namespace zova::sim {
 
@@ -107,11 +108,6 @@ class SimHidInterface : public std::enable_shared_from_this<SimHidInterface> {
 
 class SimBus : public HidBackend {
  public:
-  SimBus();
-  ~SimBus() override;
-  SimBus(const SimBus&) = delete;
-  SimBus& operator=(const SimBus&) = delete;
-
   // Plugs an interface under a unique name of letters, digits, '-' and '.'; replaces nothing
   // (false when the name is taken or malformed).
   bool plug(const std::string& name, std::shared_ptr<SimHidInterface> device_interface);
@@ -132,7 +128,7 @@ class SimBus : public HidBackend {
   std::optional<uint64_t> change_count() override;
   // Readable while a plug or unplug has not been counted by change_count(); -1 when no
   // descriptor could be made.
-  int change_fd() override { return change_fd_; }
+  int change_fd() override { return change_fd_.fd(); }
 
  private:
   void count_change();  // with mutex_ held
@@ -140,7 +136,7 @@ class SimBus : public HidBackend {
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<SimHidInterface>> interfaces_;
   uint64_t changes_ = 0;
-  const int change_fd_;  // an eventfd, non-zero while changes_ moved since the last change_count()
+  EventFd change_fd_;  // raised while changes_ moved since the last change_count()
 };
 
 }  // namespace zova::sim

@@ -1,13 +1,13 @@
 #include "device/hid/hid_backend.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <mutex>
+
+#include "platform/event_fd.h"
 
 namespace zova {
 
@@ -21,11 +21,11 @@ std::mutex& registry_mutex() {
 // Bumped by every replacement of the list, so a new list never repeats an old count.
 uint64_t g_replacements = 0;
 
-// Readable while a replacement of the list has not been counted by hid_change_count(), so a
-// waiter wakes for it; -1 when it could not be made (then nobody can wait for changes).
-int replacement_fd() {
-  static const int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  return fd;
+// Raised while a replacement of the list has not been counted by hid_change_count(), so a
+// waiter wakes for it; without a descriptor nobody can wait for changes.
+const EventFd& replacement_signal() {
+  static const EventFd signal;
+  return signal;
 }
 
 std::vector<std::shared_ptr<HidBackend>>& registry() {
@@ -39,11 +39,7 @@ void set_hid_backends(std::vector<std::shared_ptr<HidBackend>> backends) {
   std::lock_guard<std::mutex> lock(registry_mutex());
   registry() = std::move(backends);
   ++g_replacements;
-  if (replacement_fd() >= 0) {
-    const uint64_t one = 1;
-    // Fails only when the count would overflow; hid_change_count() takes it back to 0.
-    [[maybe_unused]] const ssize_t written = ::write(replacement_fd(), &one, sizeof one);
-  }
+  replacement_signal().raise();  // hid_change_count() clears it
 }
 
 std::vector<std::shared_ptr<HidBackend>> hid_backends() {
@@ -56,10 +52,7 @@ std::optional<uint64_t> hid_change_count() {
   std::vector<std::shared_ptr<HidBackend>> backends;
   {
     std::lock_guard<std::mutex> lock(registry_mutex());
-    if (replacement_fd() >= 0) {
-      uint64_t pending = 0;
-      [[maybe_unused]] const ssize_t drained = ::read(replacement_fd(), &pending, sizeof pending);
-    }
+    replacement_signal().clear();
     replacements = g_replacements;
     backends = registry();
   }
@@ -77,7 +70,7 @@ HidChangeWait wait_for_hid_change(int wake_fd, std::chrono::milliseconds timeout
   // The copy keeps every backend, and so its descriptor, alive while it is polled; a list that
   // is replaced meanwhile wakes the poll through the replacement descriptor.
   const std::vector<std::shared_ptr<HidBackend>> backends = hid_backends();
-  std::vector<pollfd> fds = {{wake_fd, POLLIN, 0}, {replacement_fd(), POLLIN, 0}};
+  std::vector<pollfd> fds = {{wake_fd, POLLIN, 0}, {replacement_signal().fd(), POLLIN, 0}};
   if (fds[1].fd < 0) return HidChangeWait::cannot_wait;
   for (const std::shared_ptr<HidBackend>& backend : backends) {
     const int fd = backend->change_fd();
