@@ -431,9 +431,15 @@ std::chrono::milliseconds CVornixUSBDevice::stream_changed_lights() {
   return sent ? kNoStreamDue : wait_until(next_stream_);
 }
 
+void CVornixUSBDevice::forget_sent_lights() {
+  // A reconnected headset gets every report again, whether or not the frame changed meanwhile.
+  headset_reports_sent_ = 0;
+  streamed_generation_.reset();
+}
+
 bool CVornixUSBDevice::send_headset_lights() {
   if (!channel_.is_open()) {
-    headset_reports_sent_ = 0;  // a reconnected headset gets every report again
+    forget_sent_lights();
     return false;
   }
   lighting::HeadsetReports reports;
@@ -525,8 +531,7 @@ CVornixUSBDevice::LightThreadStep CVornixUSBDevice::light_thread_step(LightTime&
   LightThreadStep step;
   if (!channel_.is_open()) {
     step.idle = true;
-    headset_reports_sent_ = 0;  // a reconnected headset gets every report again
-    streamed_generation_.reset();
+    forget_sent_lights();
     return step;
   }
   if (channel_.synchronised_lighting()) {

@@ -302,6 +302,8 @@ class CVornixUSBDevice {
   // publishing period has passed since the last sending (200 ms after a failed one); returns how
   // long the light thread may wait before it is due again (max when nothing is due).
   std::chrono::milliseconds stream_changed_lights();
+  // The headset's channel closed: nothing of its lights counts as sent.
+  void forget_sent_lights();
   // How long the light thread sleeps before its next pass: until the effects' next tick.
   std::chrono::milliseconds light_pass_wait() const;
   void reader_pass(bool receiver, const ManualResetEvent& stop);

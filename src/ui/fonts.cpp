@@ -6,6 +6,7 @@
 #include <QSet>
 
 #include "platform/debug_sink.h"
+#include "ui/style.h"
 
 namespace zova::ui {
 namespace {
@@ -131,10 +132,9 @@ QStringList InterfaceFaces(const QString& preferred) {
 
 QString FontFamilyList(const QStringList& faces) {
   QStringList quoted;
-  for (QString face : faces) {
-    face.remove(QLatin1Char('"'));
-    face.remove(QLatin1Char('\\'));
-    if (!face.isEmpty()) quoted << QLatin1Char('"') + face + QLatin1Char('"');
+  for (const QString& face : faces) {
+    const QString value = QuotedSheetString(face);
+    if (value.size() > 2) quoted << value;  // more than the quotes: a face is left
   }
   return quoted.join(QStringLiteral(", "));
 }

@@ -37,4 +37,10 @@ QString PrepareStyleSheet(const QString& qss, double scale, const QString& skin_
   return result;
 }
 
+QString QuotedSheetString(QString text) {
+  text.remove(QLatin1Char('"'));
+  text.remove(QLatin1Char('\\'));
+  return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
 }  // namespace zova::ui

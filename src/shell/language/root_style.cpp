@@ -5,6 +5,7 @@
 
 #include "ui/fonts.h"
 #include "ui/resources.h"
+#include "ui/style.h"
 
 namespace zova::shell {
 namespace {
@@ -12,12 +13,6 @@ namespace {
 constexpr const char* kFace = "zova_shell_face";
 constexpr const char* kBkColor = "zova_shell_bkcolor";
 constexpr const char* kBkImage = "zova_shell_bkimage";
-
-QString Quoted(QString s) {
-  s.remove(QLatin1Char('"'));
-  s.remove(QLatin1Char('\\'));
-  return QLatin1Char('"') + s + QLatin1Char('"');
-}
 
 void Compose(QWidget* root) {
   QString sheet;
@@ -32,7 +27,8 @@ void Compose(QWidget* root) {
     const QString path =
         QDir::isAbsolutePath(image) ? image : ui::CResourceManager::Instance().ResolvePath(image);
     if (!path.isEmpty())
-      own += QStringLiteral("border-image: url(%1) 0 0 0 0 stretch stretch; ").arg(Quoted(path));
+      own += QStringLiteral("border-image: url(%1) 0 0 0 0 stretch stretch; ")
+                 .arg(ui::QuotedSheetString(path));
   }
   if (!own.isEmpty()) {
     // Only the root itself: an object-name selector keeps the children's own looks.
