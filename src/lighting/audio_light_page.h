@@ -18,6 +18,7 @@ namespace zova::lighting {
 class CAudioLightPage {
  public:
   CAudioLightPage(CLightControlUI* editor, CDeviceLighting& lighting);
+  void SetEditor(CLightControlUI* editor) { editor_ = editor; }
 
   // Shows the device's audio light record; false (nothing shown) when a control is missing.
   bool ShowRecord();

@@ -31,8 +31,14 @@ int kind_order(int kind) {
 }  // namespace
 
 CLightPage::CLightPage(CLightControlUI* editor, CDeviceLighting& lighting)
-    : editor_(editor), lighting_(lighting), audio_(editor, lighting) {
-  if (editor_) editor_->SetKind(lighting.kind());
+    : lighting_(lighting), audio_(editor, lighting) {
+  SetEditor(editor);
+}
+
+void CLightPage::SetEditor(CLightControlUI* editor) {
+  editor_ = editor;
+  audio_.SetEditor(editor);
+  if (editor_) editor_->SetKind(lighting_.kind());
 }
 
 CLightPage::~CLightPage() {

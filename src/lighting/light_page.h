@@ -27,6 +27,9 @@ class CLightPage {
   CLightPage& operator=(const CLightPage&) = delete;
 
   CLightControlUI* editor() const { return editor_.data(); }
+  // The editor comes with the page's controls, which may be built after the device opened: until
+  // then the page applies records to the device and shows nothing.
+  void SetEditor(CLightControlUI* editor);
   CDeviceLighting& lighting() const { return lighting_; }
   void set_group(LightingGroup* group) { group_ = group; }
   // The picker the colour buttons open (light colour and music colour); a choice with result 1

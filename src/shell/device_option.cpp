@@ -136,8 +136,8 @@ bool CDeviceOptionUI::OnTimer(int id) {
   const bool ours = id == kTimerConnect || id == kTimerLightFrame || id == kResyncTimerId ||
                     id == kTimerStatusPoll || id == kTimerLinkWatch;
   if (ours && timers_ignored_ && timers_ignored_()) return true;
-  // The device's timers act on its page.
-  if (ours && page_) page_->build_controls();
+  // The device's timers act on its profile and lighting.
+  if (ours && page_) page_->prepare_device();
   switch (id) {
     case kTimerConnect:
       stop_timer(id);
@@ -205,6 +205,11 @@ void CDeviceOptionUI::wake_light_publisher() {
     return;
   }
   on_light_frame();
+}
+
+void CDeviceOptionUI::publish_lights_again() {
+  published_generation_.reset();
+  wake_light_publisher();
 }
 
 void CDeviceOptionUI::on_light_frame() {

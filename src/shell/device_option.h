@@ -93,6 +93,8 @@ class CDeviceOptionUI : public QWidget, public ui::IControlUI {
   // last publication is a period old, else by the timer when the period is over, so frames stay
   // a period apart. Waking to publish, rather than to start the timer, saves a wake-up a change.
   void wake_light_publisher();
+  // Publishes the frame even when it did not change (new key buttons show nothing yet).
+  void publish_lights_again();
 
  private:
   void on_connect();

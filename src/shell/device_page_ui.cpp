@@ -13,6 +13,7 @@
 #include "models/device_registry.h"
 #include "models/keyboard/keyboard_device.h"
 #include "models/profile_owner.h"
+#include "platform/debug_sink.h"
 #include "platform/paths.h"
 #include "shell/device_option.h"
 #include "shell/device_power.h"
@@ -87,35 +88,63 @@ CDevicePageUI::~CDevicePageUI() {
   device_->set_page(nullptr);
 }
 
+void CDevicePageUI::prepare_device() {
+  device_prepared_ = true;
+  if (!device_preparer_) return;
+  // Taken first: preparing may ask for it again.
+  const std::function<void()> prepare = std::exchange(device_preparer_, nullptr);
+  prepare();
+}
+
 void CDevicePageUI::build_controls() {
   if (!controls_builder_) return;
+  const bool device_first = device_prepared_;
+  prepare_device();
   // Taken first: building may ask for the controls again.
   const std::function<void()> build = std::exchange(controls_builder_, nullptr);
   build();
+  if (!device_first) return;
+  // The device opened before its controls were there: they show its state now, and its light
+  // preview is published again for the new key buttons.
+  device_->apply_profile_to_page();
+  if (tab_) tab_->publish_lights_again();
 }
 
-void CDevicePageUI::init_profile_area(const std::filesystem::path& folder, int device_type,
-                                      const std::filesystem::path& default_document) {
+void CDevicePageUI::load_profiles(const std::filesystem::path& folder, int device_type,
+                                  const std::filesystem::path& default_document) {
+  profiles_ = std::make_unique<CProfileList>(folder, device_type, default_document);
+  device_type_ = device_type;
+  if (!profiles_->Load()) debug_line("profile list could not be written");
+  const std::string active = profiles_->ActiveIdentifier();
+  device_->set_profile_id(active);
+  default_document_ = default_document;
+  active_document_ = active.empty() ? std::filesystem::path() : profiles_->DocumentPath(active);
+}
+
+void CDevicePageUI::init_profile_area() {
   auto* area = findChild<CDeviceProfileUI*>();
-  if (!area) return;
+  if (!area || !profiles_) return;
   area->SetOptionTabScope(this);
   area->SetActiveProfileChanged([this](const ProfileChange& change) { apply_profile(change); });
-  area->Init(folder, device_type, default_document);
-  device_->set_profile_id(area->ActiveIdentifier());
-  default_document_ = default_document;
-  active_document_ = area->ActiveDocument();
+  area->Init(std::move(profiles_), device_type_);
 }
 
-void CDevicePageUI::init_lighting(const std::filesystem::path& default_data_folder,
-                                  lighting::LightingGroup& group) {
-  auto* editor = findChild<lighting::CLightControlUI*>();
-  if (!editor || light_page_) return;
+void CDevicePageUI::prepare_lighting(const std::filesystem::path& default_data_folder,
+                                     lighting::LightingGroup& group) {
+  if (light_page_) return;
   const auto* owner = dynamic_cast<const models::IProfileOwner*>(device_.get());
   lighting_ = std::make_unique<lighting::CDeviceLighting>(
       *device_, owner ? owner->profile_object() : nullptr);
   lighting_->LoadModes(default_data_folder);
   if (!active_document_.empty()) lighting_->LoadProfile(active_document_, default_document_);
-  light_page_ = std::make_unique<lighting::CLightPage>(editor, *lighting_);
+  light_page_ = std::make_unique<lighting::CLightPage>(nullptr, *lighting_);
+  group.Add(light_page_.get());
+}
+
+void CDevicePageUI::init_lighting(const std::filesystem::path& default_data_folder) {
+  auto* editor = findChild<lighting::CLightControlUI*>();
+  if (!editor || !light_page_ || light_page_->editor()) return;
+  light_page_->SetEditor(editor);
   // The colour button beside R, G and B opens the colour picker over this window.
   light_page_->set_colour_picker([this, default_data_folder](std::uint32_t colour) {
     return lighting::pick_colour(qobject_cast<ui::WindowImplBase*>(window()), colour,
@@ -124,7 +153,6 @@ void CDevicePageUI::init_lighting(const std::filesystem::path& default_data_fold
   // The pad and headset pages offer synchronised lighting from their own editor too.
   if (kind_ == kDeviceMousePad || kind_ == kDeviceHeadset) editor->SetSameModePermission(true);
   light_page_->ShowDevice();
-  group.Add(light_page_.get());
 }
 
 void CDevicePageUI::route_light_event(const RouteEvent& ev) {
@@ -330,11 +358,11 @@ void CDevicePageUI::post_window_message(uint32_t message, uintptr_t wparam, intp
 
 void CDevicePageUI::post_to_ui(std::function<void()> task) {
   // Dropped by Qt when the page is gone before the task runs. A device's task may reach for the
-  // page's controls, so they are there first.
+  // page's lighting and profile, so they are there first.
   QMetaObject::invokeMethod(
       this,
       [this, task = std::move(task)] {
-        build_controls();
+        prepare_device();
         task();
       },
       Qt::QueuedConnection);
@@ -476,7 +504,11 @@ void CDevicePageUI::show_power_status(const std::vector<uint8_t>& block) {
 }
 
 void CDevicePageUI::refresh_profile_list() {
-  if (auto* area = findChild<CDeviceProfileUI*>()) area->Reload();
+  if (profiles_) {
+    profiles_->Load();
+  } else if (auto* area = findChild<CDeviceProfileUI*>()) {
+    area->Reload();
+  }
 }
 
 int CDevicePageUI::message_box(std::string_view text_or_key, MessageButtons buttons) {

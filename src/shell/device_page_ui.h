@@ -27,8 +27,9 @@
 #include "ui/control.h"
 
 namespace zova {
+class CProfileList;
 struct ProfileChange;
-}
+}  // namespace zova
 
 namespace zova::widgets {
 class CDeviceKeyButtonUI;
@@ -65,9 +66,14 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   CVornixUSBDevice* device() const { return device_.get(); }
   void set_tab(CDeviceOptionUI* tab) { tab_ = tab; }
   CDeviceOptionUI* tab() const { return tab_; }
-  // The page's controls are built when first needed: `build` runs once, at the first
-  // build_controls(), which comes before the page is shown, its device's timers act or a device
-  // task runs. Until then the page is an empty shell around its device.
+  // What the device needs before it opens, whether or not its page has controls: the active
+  // profile and the lighting. `prepare` runs once, at the first prepare_device(), which comes
+  // before a device timer acts, a device task runs or the page's controls are built.
+  void set_device_preparer(std::function<void()> prepare) { device_preparer_ = std::move(prepare); }
+  void prepare_device();
+  // The page's controls are built when the page is first shown: `build` runs once, at the first
+  // build_controls(). Until then the page is an empty shell around its device, which opens and
+  // runs without it; a device that did so shows its state in the controls once they are built.
   void set_controls_builder(std::function<void()> build) { controls_builder_ = std::move(build); }
   void build_controls();
   bool controls_waiting() const { return static_cast<bool>(controls_builder_); }
@@ -75,11 +81,12 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   CMpDevicePowerUI* power() const { return power_; }
   // Stops the device's threads and closes its interfaces (shutdown).
   void tear_down();
-  // Loads the kind's profile list into the page's profile area (when the layout has one) and
-  // gives the device the active profile's identifier; every later change of the active profile
-  // runs the profile switch (apply_profile).
-  void init_profile_area(const std::filesystem::path& folder, int device_type,
-                         const std::filesystem::path& default_document);
+  // Loads the kind's profile list and gives the device the active profile's identifier.
+  void load_profiles(const std::filesystem::path& folder, int device_type,
+                     const std::filesystem::path& default_document);
+  // Hands the loaded profile list to the page's profile area (when the layout has one); every
+  // later change of the active profile runs the profile switch (apply_profile).
+  void init_profile_area();
   // The profile switch: a new active profile gives the device its identifier, then the device
   // loads the document, checks its macro references, applies it to the page and the device,
   // downloads the macros its keys use and writes its key map. A reset profile (still the active
@@ -87,11 +94,13 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   void apply_profile(const ProfileChange& change);
   // A routed event of the profile area's controls.
   void route_profile_event(const RouteEvent& ev);
-  // Gives the page's light editor (when the layout has one) the device's modes and record from
-  // the active profile, and puts it in `group` for synchronised lighting. Call after
-  // init_profile_area.
-  void init_lighting(const std::filesystem::path& default_data_folder,
-                     lighting::LightingGroup& group);
+  // The device's lighting: its modes and record from the active profile, in `group` for
+  // synchronised lighting. Call after load_profiles.
+  void prepare_lighting(const std::filesystem::path& default_data_folder,
+                        lighting::LightingGroup& group);
+  // Gives the page's light editor (when the layout has one) to the device's lighting and shows
+  // the device's modes and record in it.
+  void init_lighting(const std::filesystem::path& default_data_folder);
   lighting::CLightPage* light_page() const { return light_page_.get(); }
   // A routed event of the light editor, the key buttons (light view only) or the rubber band.
   void route_light_event(const RouteEvent& ev);
@@ -202,7 +211,12 @@ class CDevicePageUI : public QWidget, public ui::IControlUI, public IDevicePage 
   mutable QPointer<QWidget> function_switch_;
   mutable QPointer<QWidget> key_function_switch_;
   MessageBoxFn message_box_;
+  std::function<void()> device_preparer_;
+  bool device_prepared_ = false;
   std::function<void()> controls_builder_;
+  // The kind's profile list until the page's profile area takes it.
+  std::unique_ptr<CProfileList> profiles_;
+  int device_type_ = 0;
   // The last key labels drawn (drawn again after a language change) and the text each key button
   // had in the layout (what a key without a label shows).
   std::vector<KeySlot> label_slots_;

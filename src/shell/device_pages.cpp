@@ -1,17 +1,11 @@
 // The main window's device pages: creating the page of a device kind (power control, tab and the
-// page with its device object) and building the page's controls. A page's controls are most of
-// the program's start-up work and memory, and a user sees one page at a time: the page of a
-// connected device that is not selected builds its controls once the window has shown its first
-// frame, one page per turn of the event loop, and any page earlier when it is selected or its
-// device needs it. The page of a device that is not connected waits until then.
+// page with its device object), preparing what its device needs to open (the active profile and
+// the lighting) and building the page's controls. A page's controls are most of the program's
+// start-up work and memory, and a user sees one page at a time: a page builds its controls when
+// it is first selected. A connected device opens and runs without them.
 
-#include <QEvent>
 #include <QLayout>
 #include <QPointer>
-#include <QTimer>
-#include <QWindow>
-#include <algorithm>
-#include <functional>
 #include <string>
 #include <utility>
 
@@ -35,26 +29,6 @@ constexpr const char* kPowerLayout = "XML\\CustomControlXML\\MpDevicePower.xml";
 void tell_page_not_built(const DeviceKindRow& kind) {
   debug_line(std::string("cannot build the page of ") + kind.kind_name);
 }
-
-// Runs `shown` once, after the window's first exposure was handled (and so painted).
-class FirstFrameWatch : public QObject {
- public:
-  FirstFrameWatch(QObject* parent, std::function<void()> shown)
-      : QObject(parent), shown_(std::move(shown)) {}
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Expose && shown_) {
-      // Queued: the exposure is painted before the timer comes due.
-      QTimer::singleShot(0, parent(), std::exchange(shown_, nullptr));
-      watched->removeEventFilter(this);
-    }
-    return false;
-  }
-
- private:
-  std::function<void()> shown_;
-};
 
 }  // namespace
 
@@ -120,11 +94,20 @@ bool CMainWnd::create_page(int kind_row, int role) {
   tabs_.push_back(tab);
 
   QPointer<CDevicePageUI> guarded(page);
+  page->set_device_preparer([this, guarded, kind_row] {
+    if (guarded) prepare_page_device(guarded, kind_row);
+  });
   page->set_controls_builder([this, guarded, kind_row] {
     if (guarded) build_page_controls(guarded, kind_row);
   });
-  waiting_pages_.push_back(guarded);
   return true;
+}
+
+void CMainWnd::prepare_page_device(CDevicePageUI* page, int kind_row) {
+  const DeviceKindRow& kind = device_kind_table()[static_cast<size_t>(kind_row)];
+  page->load_profiles(user_data_dir(kind.kind_name), kind.type,
+                      default_data_dir() / (std::string(kind.kind_name) + ".Json"));
+  page->prepare_lighting(default_data_dir(), light_group_);
 }
 
 void CMainWnd::build_page_controls(CDevicePageUI* page, int kind_row) {
@@ -146,9 +129,8 @@ void CMainWnd::build_page_controls(CDevicePageUI* page, int kind_row) {
   CVornixUSBDevice* device = page->device();
   device->build_page();
   page->init_key_editor();
-  page->init_profile_area(user_data_dir(kind.kind_name), kind.type,
-                          default_data_dir() / (std::string(kind.kind_name) + ".Json"));
-  page->init_lighting(default_data_dir(), light_group_);
+  page->init_profile_area();
+  page->init_lighting(default_data_dir());
   init_macro_page(page, kind.kind_name);
   InitMousePage(*page, *routing_, kind_row);
   register_page_owners(page, kind_row);
@@ -157,43 +139,6 @@ void CMainWnd::build_page_controls(CDevicePageUI* page, int kind_row) {
 QWidget* CMainWnd::page_being_built(int page_kind) {
   if (!page_being_built_ || page_being_built_->kind() != page_kind) return nullptr;
   return std::exchange(page_being_built_, nullptr);
-}
-
-bool CMainWnd::builds_by_itself(const CDevicePageUI* page) {
-  return page && page->controls_waiting() && page->tab() && page->tab()->shown();
-}
-
-int CMainWnd::pages_waiting() const {
-  return static_cast<int>(std::count_if(waiting_pages_.begin(), waiting_pages_.end(),
-                                        [](const auto& page) { return builds_by_itself(page); }));
-}
-
-void CMainWnd::build_pages_after_first_frame() {
-  if (first_frame_shown_ || frame_watch_armed_) return;
-  frame_watch_armed_ = true;
-  if (!windowHandle()) create();
-  windowHandle()->installEventFilter(new FirstFrameWatch(this, [this] {
-    first_frame_shown_ = true;
-    build_waiting_pages_later();
-  }));
-}
-
-void CMainWnd::build_waiting_pages_later() {
-  if (!first_frame_shown_ || page_build_due_) return;
-  page_build_due_ = true;
-  // One page per turn: the window keeps answering the user between two pages.
-  QTimer::singleShot(0, this, [this] {
-    page_build_due_ = false;
-    std::erase_if(waiting_pages_,
-                  [](const auto& page) { return !page || !page->controls_waiting(); });
-    const auto next = std::find_if(waiting_pages_.begin(), waiting_pages_.end(),
-                                   [](const auto& page) { return builds_by_itself(page); });
-    if (next == waiting_pages_.end()) return;
-    const QPointer<CDevicePageUI> page = *next;
-    waiting_pages_.erase(next);
-    page->build_controls();
-    build_waiting_pages_later();
-  });
 }
 
 void CMainWnd::register_page_owners(CDevicePageUI* page, int kind_row) {

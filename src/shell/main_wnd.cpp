@@ -556,7 +556,6 @@ void CMainWnd::reveal() {
     if (show_overlay) overlay_->raise();
   }
   tell_window_hidden(false);
-  build_pages_after_first_frame();
   ShowWindow(true);
 }
 
@@ -591,8 +590,6 @@ void CMainWnd::show_tab(int index, bool visible, bool select) {
   if (index < 0 || index >= static_cast<int>(tabs_.size())) return;
   CDeviceOptionUI* tab = tabs_[static_cast<size_t>(index)];
   tab->set_shown(visible);
-  // A connected device's page is built in the background if it waits.
-  if (visible) build_waiting_pages_later();
   if (select) {
     tab->set_selected(true);
     on_tab_selected(tab);
@@ -938,7 +935,7 @@ void CMainWnd::switch_connection(int row, int role) {
     }
     channel.BeginConfig();
     tab->start_timer(kTimerLinkWatch, 2000);
-    if (CDevicePageUI* page = tab->page()) page->build_controls();
+    if (CDevicePageUI* page = tab->page()) page->prepare_device();
     device->device_opened();
     routing_->CloseSettingsWindow();
   } else {

@@ -111,12 +111,9 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost, public input::Ho
   void device_arrived(int row);
   void device_lost(int row);
   // Builds power control, page and tab of a device-kind row; false when a layout fails. The
-  // page's controls wait until the page is selected or its device needs them; once the window's
-  // first frame is shown, the pages of connected devices build theirs, one per turn of the event
-  // loop.
+  // device's profile and lighting wait until its device needs them, the page's controls until
+  // the page is selected.
   bool create_page(int kind_row, int role);
-  // Pages of connected devices whose controls are not built yet.
-  int pages_waiting() const;
   void show_tab(int index, bool visible, bool select);
   void hide_tab(int index);
   void select_prev();
@@ -190,11 +187,8 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost, public input::Ho
   void build_page_controls(CDevicePageUI* page, int kind_row);
   // The page whose controls are being built, once, when its layout asks for a page of its kind.
   QWidget* page_being_built(int page_kind);
-  // The waiting pages of connected devices are built after the window's first frame, one per
-  // turn, and a page whose device connects later in the next turn.
-  void build_pages_after_first_frame();
-  void build_waiting_pages_later();
-  static bool builds_by_itself(const CDevicePageUI* page);
+  // The device's active profile and lighting, before it opens or its page is built.
+  void prepare_page_device(CDevicePageUI* page, int kind_row);
   void register_page_owners(CDevicePageUI* page, int kind_row);
   // The macro page of a device page (when it has one): folder, messages, saving to the device.
   void init_macro_page(CDevicePageUI* page, const char* kind_name);
@@ -240,12 +234,8 @@ class CMainWnd : public ui::WindowImplBase, public RoutingHost, public input::Ho
   // Synchronised lighting (worker slot 8) over every device page.
   lighting::SyncLightThread sync_light_;
   std::vector<CDeviceOptionUI*> tabs_;
-  // Pages whose controls wait, oldest first; the one being built.
-  std::vector<QPointer<CDevicePageUI>> waiting_pages_;
+  // The page whose controls are being built.
   QPointer<CDevicePageUI> page_being_built_;
-  bool frame_watch_armed_ = false;
-  bool first_frame_shown_ = false;
-  bool page_build_due_ = false;
   std::vector<CMpDevicePowerUI*> power_controls_;
   std::array<std::unique_ptr<Worker>, kWorkerSlots> workers_;
   QPointer<QWidget> select_layout_;

@@ -53,21 +53,16 @@ class MainWndFixture : public ::testing::Test {
     demo_->install();
   }
 
-  // Builds and starts the window; returns once the first discovery pass revealed it and the
-  // pages of the connected devices built their controls. The pages of devices not plugged are
-  // then built too, for the tests that look into them. The bound is generous because a
-  // sanitizer build on a busy machine takes seconds to build every page.
+  // Builds and starts the window; returns once the first discovery pass revealed it. Every page
+  // is then built, for the tests that look into them. The bound is generous because a sanitizer
+  // build on a busy machine takes seconds to show the window.
   void Start(MessageEndpoint* endpoint = nullptr) {
     window_ = new CMainWnd;
     window_->set_quit_on_destroy(false);
     window_->set_endpoint(endpoint);
     ASSERT_TRUE(window_->Create(nullptr, QStringLiteral("AT42 ZOVA")));
-    ASSERT_TRUE(wait_until(
-        [&] {
-          return window_->first_pass_done() && window_->isVisible() &&
-                 window_->pages_waiting() == 0;
-        },
-        30000));
+    ASSERT_TRUE(
+        wait_until([&] { return window_->first_pass_done() && window_->isVisible(); }, 30000));
     for (CDeviceOptionUI* tab : window_->tabs()) tab->page()->build_controls();
     QCoreApplication::processEvents();
   }

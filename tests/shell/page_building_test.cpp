@@ -1,8 +1,10 @@
-// When the device pages build their controls: the selected page before the window shows, the
-// others after its first frame, and any page at once when its device needs it.
+// When the device pages build their controls: the selected page before the window shows, any
+// other when it is first selected. A connected device opens and runs without its page's
+// controls: its profile and lighting are prepared when it first needs them.
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QStackedWidget>
@@ -10,11 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "lighting/light_control_ui.h"
+#include "lighting/light_page.h"
 #include "shell/demo_control.h"
 #include "shell/device_option.h"
 #include "shell/device_page_ui.h"
 #include "shell/main_wnd.h"
 #include "shell/main_wnd_fixture.h"
+#include "shell/pages/device_profile_ui.h"
 
 namespace zova::shell {
 namespace {
@@ -98,22 +103,63 @@ TEST_F(PageBuildingTest, NoPageButTheSelectedOneIsBuiltBeforeTheWindowShows) {
     if (probe_->built[i]) ++built;
   }
   EXPECT_LE(built, 1);
-  // The pages of the connected devices follow once the window has shown its first frame; the
-  // mouse's waits for its device.
+  // Both connected devices open: each has its active profile and its lighting and streams its
+  // lights, while the page nobody selected stays without controls.
   ASSERT_TRUE(wait_until(
-      [&] { return window_->count_visible().second == 2 && window_->pages_waiting() == 0; },
+      [&] {
+        if (window_->count_visible().second != 2) return false;
+        for (CDeviceOptionUI* tab : window_->tabs()) {
+          const CDevicePageUI* page = tab->page();
+          if (page->kind() == kDeviceMouse) continue;
+          if (!page->device()->light_thread_running()) return false;
+        }
+        return true;
+      },
       30000));
+  pump(300);
+  int unselected = -1;
+  for (size_t i = 0; i < window_->tabs().size(); ++i) {
+    CDevicePageUI* page = window_->tabs()[i]->page();
+    if (page->kind() == kDeviceMouse) {
+      EXPECT_FALSE(page->device()->light_thread_running());
+      EXPECT_FALSE(has_controls(page));
+      continue;
+    }
+    EXPECT_FALSE(page->device()->profile_id().empty()) << page->kind();
+    EXPECT_NE(page->light_page(), nullptr) << page->kind();
+    if (static_cast<int>(i) != window_->selected_tab()) {
+      EXPECT_FALSE(has_controls(page)) << page->kind();
+      unselected = static_cast<int>(i);
+    }
+  }
+  ASSERT_GE(unselected, 0);
+  CDevicePageUI* page = window_->tabs()[static_cast<size_t>(unselected)]->page();
+  ASSERT_NE(page->light_page(), nullptr);
+  // Its lighting changes while it has no editor (as synchronised lighting does it).
+  LightEffectRecord record = page->light_page()->lighting().GetLightInfo();
+  const int brightness = record[light_record::kBrightness] == 1 ? 2 : 1;
+  record[light_record::kBrightness] = static_cast<std::uint8_t>(brightness);
+  page->light_page()->JoinCommonEffect(record[light_record::kMode], record);
+  // Selected, it builds its controls, which show the device's active profile and light record.
+  window_->show_tab(unselected, true, true);
+  ASSERT_TRUE(has_controls(page));
+  auto* area = page->findChild<CDeviceProfileUI*>();
+  ASSERT_NE(area, nullptr);
+  ASSERT_NE(area->Combo(), nullptr);
+  EXPECT_EQ(area->Combo()->currentText(), QStringLiteral("profile1"));
+  EXPECT_EQ(area->ActiveIdentifier(), page->device()->profile_id());
+  ASSERT_NE(page->light_page()->editor(), nullptr);
+  EXPECT_EQ(page->light_page()->editor()->GetBrightness(), brightness);
+  // The mouse's page still waits; its device comes and opens without it.
   CDevicePageUI* mouse = nullptr;
   for (CDeviceOptionUI* tab : window_->tabs()) {
-    const bool absent = tab->page()->kind() == kDeviceMouse;
-    EXPECT_EQ(has_controls(tab->page()), !absent) << tab->page()->kind();
-    if (absent) mouse = tab->page();
+    if (tab->page()->kind() == kDeviceMouse) mouse = tab->page();
   }
   ASSERT_NE(mouse, nullptr);
-  pump(300);
-  EXPECT_FALSE(has_controls(mouse));
   demo_->apply("+mouse");
-  EXPECT_TRUE(wait_until([&] { return has_controls(mouse); }, 10000));
+  EXPECT_TRUE(wait_until([&] { return mouse->device()->light_thread_running(); }, 10000));
+  EXPECT_FALSE(has_controls(mouse));
+  EXPECT_FALSE(mouse->device()->profile_id().empty());
 }
 
 TEST_F(PageBuildingTest, SelectingAWaitingPageBuildsItAtOnce) {
@@ -170,16 +216,25 @@ TEST_F(PageBuildingTest, APageBuiltUnderTheOverlayShowsItsControlsWhenItsDeviceC
   EXPECT_TRUE(area->isVisible());
 }
 
-// Records, for each call the device gets, whether its page's controls were there.
+// Records, for each call the device gets, how many times its page was prepared and whether its
+// controls were there.
 class PageWatchingDevice : public CVornixUSBDevice {
  public:
-  void resynchronise() override { calls.push_back(page_built()); }
+  struct Call {
+    int prepared;
+    bool built;
+    bool operator==(const Call&) const = default;
+  };
+  void resynchronise() override { calls.push_back({*prepares, page_built()}); }
+  void apply_profile_to_page() override { shown.push_back({*prepares, page_built()}); }
   bool page_built() const { return watched != nullptr && !watched->controls_waiting(); }
   CDevicePageUI* watched = nullptr;
-  std::vector<bool> calls;
+  const int* prepares = nullptr;
+  std::vector<Call> calls;
+  std::vector<Call> shown;
 };
 
-TEST(PageShellTest, TimersAndDeviceTasksBuildThePageFirstAndOnlyOnce) {
+TEST(PageShellTest, TimersAndDeviceTasksPrepareTheDeviceOnceAndBuildNothing) {
   PageWatchingDevice* device = nullptr;
   const DeviceFactory previous = SetDeviceFactory([&device](int) {
     auto made = std::make_unique<PageWatchingDevice>();
@@ -189,28 +244,62 @@ TEST(PageShellTest, TimersAndDeviceTasksBuildThePageFirstAndOnlyOnce) {
   {
     CDevicePageUI page(kDeviceKeyboard);
     ASSERT_NE(device, nullptr);
-    device->watched = &page;
+    int prepares = 0;
     int builds = 0;
+    device->watched = &page;
+    device->prepares = &prepares;
+    page.set_device_preparer([&prepares] { ++prepares; });
     page.set_controls_builder([&builds] { ++builds; });
     CDeviceOptionUI tab;
     tab.bind(&page, nullptr, 0, -1);
 
-    // A task the device posts finds the controls built.
-    std::vector<bool> task_saw;
-    page.post_to_ui([&] { task_saw.push_back(device->page_built()); });
-    EXPECT_EQ(builds, 0);
+    // A task the device posts finds its page prepared, not built.
+    std::vector<int> task_saw;
+    page.post_to_ui([&] { task_saw.push_back(prepares); });
+    EXPECT_EQ(prepares, 0);
     QCoreApplication::processEvents();
-    EXPECT_EQ(task_saw, std::vector<bool>{true});
-    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(task_saw, std::vector<int>{1});
 
-    // So does a timer, and a second look builds nothing more.
-    page.set_controls_builder([&builds] { ++builds; });
+    // So does a timer, and a second one prepares nothing more.
     EXPECT_TRUE(tab.OnTimer(kResyncTimerId));
     EXPECT_TRUE(tab.OnTimer(kResyncTimerId));
-    EXPECT_EQ(device->calls, (std::vector<bool>{true, true}));
-    EXPECT_EQ(builds, 2);
+    const std::vector<PageWatchingDevice::Call> unbuilt{{1, false}, {1, false}};
+    EXPECT_EQ(device->calls, unbuilt);
+    EXPECT_EQ(builds, 0);
+    EXPECT_TRUE(device->shown.empty());
+
+    // Built after the device acted, the controls are shown the device's state, once.
     page.build_controls();
-    EXPECT_EQ(builds, 2);
+    page.build_controls();
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(prepares, 1);
+    EXPECT_EQ(device->shown, (std::vector<PageWatchingDevice::Call>{{1, true}}));
+  }
+  SetDeviceFactory(previous);
+}
+
+TEST(PageShellTest, APageBuiltBeforeItsDeviceActedIsPreparedFirstAndShowsNothingYet) {
+  PageWatchingDevice* device = nullptr;
+  const DeviceFactory previous = SetDeviceFactory([&device](int) {
+    auto made = std::make_unique<PageWatchingDevice>();
+    device = made.get();
+    return made;
+  });
+  {
+    CDevicePageUI page(kDeviceKeyboard);
+    ASSERT_NE(device, nullptr);
+    int prepares = 0;
+    int prepared_at_build = -1;
+    device->watched = &page;
+    device->prepares = &prepares;
+    page.set_device_preparer([&prepares] { ++prepares; });
+    page.set_controls_builder([&] { prepared_at_build = prepares; });
+    page.build_controls();
+    EXPECT_EQ(prepared_at_build, 1);
+    // The device opens later and shows its state itself.
+    EXPECT_TRUE(device->shown.empty());
+    page.prepare_device();
+    EXPECT_EQ(prepares, 1);
   }
   SetDeviceFactory(previous);
 }

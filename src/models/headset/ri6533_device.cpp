@@ -101,6 +101,8 @@ void CVornixRI6533Device::build_page() {
 }
 
 void CVornixRI6533Device::device_opened() {
+  // The sound library comes with the page too, which may be built after the headset opened.
+  if (!library_set_up_ && !device_name().empty()) load_library();
   CVornixUSBDevice::device_opened();
   if (!profile_loaded_ && !profile_id().empty()) {
     load_current_profile();

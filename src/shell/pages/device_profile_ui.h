@@ -83,6 +83,8 @@ class CDeviceProfileUI : public QWidget, public ui::IControlUI {
   // folder: the device's user folder; device_type: the catalogue's type; default_document: the
   // kind's factory profile. Returns false when the list could not be written.
   bool Init(std::filesystem::path folder, int device_type, std::filesystem::path default_document);
+  // The same with a list its device's page loaded before its controls were built.
+  void Init(std::unique_ptr<CProfileList> list, int device_type);
 
   // Reads the profile list file again (after the device changed it) and shows it; the active
   // profile stays as the file says. False when it could not be read or written.
