@@ -17,9 +17,10 @@ constexpr auto kPassWait = std::chrono::milliseconds(1);
 constexpr auto kClosedIdle = std::chrono::milliseconds(100);
 constexpr auto kFailedFramePause = std::chrono::milliseconds(200);
 constexpr auto kSyncPollWait = std::chrono::milliseconds(16);
-// The headset's light reports of one frame are written synchronously on its light thread: a
-// short bound keeps a stalled write from holding up the effect and the command channel.
+// A batch of the headset's light reports is ended when the writer still has it after this long:
+// a short bound keeps a stalled write from holding up the frames behind it.
 constexpr int kHeadsetFrameTimeoutMs = 100;
+constexpr auto kHeadsetFrameTimeout = std::chrono::milliseconds(kHeadsetFrameTimeoutMs);
 // Nothing to stream: the light thread's wait is set by its passes alone.
 constexpr auto kNoStreamDue = std::chrono::milliseconds::max();
 // The light thread sleeps at most as long as the slowest effect step (ten ticks of 15.625 ms at
@@ -419,54 +420,100 @@ void CVornixUSBDevice::publish_light_frame() {
 
 std::chrono::milliseconds CVornixUSBDevice::stream_changed_lights() {
   if (!streams_changed_frames()) return kNoStreamDue;
+  const LightTime now = std::chrono::steady_clock::now();
+  if (headset_batch_) {
+    // The batch with the writer first: its outcome decides what goes next.
+    const LightTime overdue = headset_batch_->posted + kHeadsetFrameTimeout;
+    const uint64_t posted_generation = headset_batch_->generation;
+    const std::optional<bool> sent =
+        collect_headset_lights(now >= overdue ? std::optional<int>(0) : std::nullopt);
+    if (!sent) return wait_until(overdue);
+    if (*sent) {
+      streamed_generation_ = posted_generation;
+    } else {
+      next_stream_ = now + kFailedFramePause;
+    }
+  }
+  // Read before the reports are built: a change while they go out is streamed next time.
   const uint64_t generation = frame_generation_.load();
   if (generation == streamed_generation_) return kNoStreamDue;
-  const LightTime now = std::chrono::steady_clock::now();
   if (now < next_stream_) return wait_until(next_stream_);
-  // Read before the reports are built: a change while they go out is streamed next time.
-  const bool sent = send_headset_lights();
-  if (sent) streamed_generation_ = generation;
-  next_stream_ =
-      now + (sent ? std::chrono::milliseconds(light_frame_period_ms()) : kFailedFramePause);
-  return sent ? kNoStreamDue : wait_until(next_stream_);
+  if (!post_headset_lights()) {
+    next_stream_ = now + kFailedFramePause;
+    return wait_until(next_stream_);
+  }
+  next_stream_ = now + std::chrono::milliseconds(light_frame_period_ms());
+  if (!headset_batch_) {  // nothing had changed in the reports
+    streamed_generation_ = generation;
+    return kNoStreamDue;
+  }
+  headset_batch_->generation = generation;
+  // Not waited for: the thread looks at the outcome on its next turn, at the latest when the
+  // batch would be overdue.
+  return wait_until(now + kHeadsetFrameTimeout);
 }
 
 void CVornixUSBDevice::forget_sent_lights() {
   // A reconnected headset gets every report again, whether or not the frame changed meanwhile.
+  if (headset_batch_) {
+    size_t sent = 0;
+    headset_batch_->batch->end(0, sent);
+    headset_batch_.reset();
+  }
   headset_reports_sent_ = 0;
   streamed_generation_.reset();
 }
 
 bool CVornixUSBDevice::send_headset_lights() {
+  if (!post_headset_lights()) return false;
+  return collect_headset_lights(kHeadsetFrameTimeoutMs).value_or(false);
+}
+
+bool CVornixUSBDevice::post_headset_lights() {
   if (!channel_.is_open()) {
     forget_sent_lights();
     return false;
   }
-  lighting::HeadsetReports reports;
-  lighting::build_headset_reports(frame_, reports);
-  std::lock_guard<std::mutex> light(channel_.light_lock());
-  std::lock_guard<std::mutex> io(channel_.io_lock());
+  if (headset_batch_) return true;
+  HeadsetBatch next;
+  lighting::build_headset_reports(frame_, next.reports);
   // The headset keeps its registers: a report that did not change since it last went out is not
   // sent again, so a still frame costs nothing. The changed ones go out as one batch.
-  std::array<size_t, lighting::kHeadsetReportCount> changed{};
   std::array<std::span<const uint8_t>, lighting::kHeadsetReportCount> batch;
-  size_t count = 0;
-  for (size_t i = 0; i < reports.size(); ++i) {
+  for (size_t i = 0; i < next.reports.size(); ++i) {
     const bool known = (headset_reports_sent_ >> i & 1u) != 0;
-    if (known && reports[i] == last_headset_reports_[i]) continue;
-    changed[count] = i;
-    batch[count++] = reports[i];
+    if (known && next.reports[i] == last_headset_reports_[i]) continue;
+    next.changed[next.count] = i;
+    batch[next.count++] = next.reports[i];
   }
-  if (count == 0) return true;
-  const size_t sent = channel_.wired_interface().set_output_reports(std::span(batch.data(), count),
-                                                                    kHeadsetFrameTimeoutMs);
+  if (next.count == 0) return true;
+  {
+    std::lock_guard<std::mutex> light(channel_.light_lock());
+    std::lock_guard<std::mutex> io(channel_.io_lock());
+    next.batch =
+        channel_.wired_interface().post_output_reports(std::span(batch.data(), next.count));
+  }
+  if (!next.batch) return false;
+  next.posted = std::chrono::steady_clock::now();
+  headset_batch_ = std::move(next);
+  return true;
+}
+
+std::optional<bool> CVornixUSBDevice::collect_headset_lights(std::optional<int> wait_ms) {
+  if (!headset_batch_) return true;
+  HeadsetBatch& b = *headset_batch_;
+  if (!wait_ms && !b.batch->finished()) return std::nullopt;
+  size_t sent = 0;
+  b.batch->end(wait_ms.value_or(0), sent);
   for (size_t k = 0; k < sent; ++k) {
-    last_headset_reports_[changed[k]] = reports[changed[k]];
-    headset_reports_sent_ |= 1u << changed[k];
+    last_headset_reports_[b.changed[k]] = b.reports[b.changed[k]];
+    headset_reports_sent_ |= 1u << b.changed[k];
   }
   // The report that failed is sent again with the next attempt, whatever it holds then.
-  if (sent < count) headset_reports_sent_ &= ~(1u << changed[sent]);
-  return sent == count;
+  if (sent < b.count) headset_reports_sent_ &= ~(1u << b.changed[sent]);
+  const bool all = sent == b.count;
+  headset_batch_.reset();
+  return all;
 }
 
 // ------------------------------------------------------------------ threads

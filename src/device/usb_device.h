@@ -252,8 +252,17 @@ class CVornixUSBDevice {
   // ---------------------------------------------------------------- light effects
   // The headset's light reports that changed since they last went out (all of them the first
   // time after a connection), as one batch; true when every one went out. A failed report goes
-  // again with the next call. Its light thread calls it (tests call it directly).
+  // again with the next call. Its light thread posts them the same way without waiting
+  // (post_headset_lights, collect_headset_lights); tests call this directly.
   bool send_headset_lights();
+  // Hands the changed reports to the interface's writer as one batch, unless a batch is still
+  // there; false when the channel is closed.
+  bool post_headset_lights();
+  // The outcome of the posted batch, true when every report went out (no batch: true); the
+  // reports that went out count as the headset's. With `wait_ms` the batch is waited for at most
+  // that long and then ended (what never reached the kernel is taken back); without, a batch the
+  // writer still has stays there, and nullopt tells so.
+  std::optional<bool> collect_headset_lights(std::optional<int> wait_ms);
   lighting::LightFrame& light_frame() { return frame_; }
   const lighting::LightFrame& light_frame() const { return frame_; }
   // The effect engine of a lit kind (null for other kinds); shared so a pass that runs on
@@ -338,6 +347,16 @@ class CVornixUSBDevice {
   // report i went out. The frame generation they carry, and when the next may go.
   lighting::HeadsetReports last_headset_reports_{};
   uint32_t headset_reports_sent_ = 0;
+  // The headset's batch with the writer: the reports and which of the twelve each one is.
+  struct HeadsetBatch {
+    std::unique_ptr<HidWriteBatch> batch;
+    lighting::HeadsetReports reports{};
+    std::array<size_t, lighting::kHeadsetReportCount> changed{};
+    size_t count = 0;
+    uint64_t generation = 0;
+    LightTime posted{};
+  };
+  std::optional<HeadsetBatch> headset_batch_;
   std::optional<uint64_t> streamed_generation_;  // none: everything goes out again
   LightTime next_stream_{};
   lighting::XorShiftRandom random_;

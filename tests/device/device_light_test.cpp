@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <thread>
 
 #include "device/sim_device_fixture.h"
@@ -133,6 +134,42 @@ TEST_F(DeviceLightTest, HeadsetSendsOnlyTheReportsThatChanged) {
   for (int bank : {0, 1}) {
     EXPECT_EQ(headset.wired->headset_led(bank, 9), (std::array<uint8_t, 3>{247, 127, 199}));
   }
+}
+
+// The light thread hands a batch to the writer and does not wait for it: the outcome is
+// collected later, and a batch given up on leaves its reports to go again.
+TEST_F(DeviceLightTest, HeadsetBatchIsPostedAndCollectedLater) {
+  sim::SimDevice headset = sim::make_sim_headset();
+  configure(kDeviceHeadset, headset, 13);
+  for (int i = 0; i < 13; ++i) device_.set_frame_entry(i, pack_frame_entry({255, 128, 0, 255}));
+  headset.wired->set_stalled(true);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(device_.post_headset_lights());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
+  EXPECT_EQ(device_.collect_headset_lights(std::nullopt), std::nullopt);
+  // A second post while the first is out adds nothing.
+  ASSERT_TRUE(device_.post_headset_lights());
+  headset.wired->set_stalled(false);
+  std::optional<bool> outcome;
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!outcome && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(2ms);
+    outcome = device_.collect_headset_lights(std::nullopt);
+  }
+  EXPECT_EQ(outcome, std::optional<bool>(true));
+  EXPECT_EQ(headset.wired->light_output_reports(), 12u);
+  EXPECT_EQ(headset.wired->headset_led(0, 3), (std::array<uint8_t, 3>{247, 127, 0}));
+
+  // Given up on while stalled: none of the changed reports counts as sent, so they go again.
+  device_.set_frame_entry(3, pack_frame_entry({0, 0, 200, 255}));
+  headset.wired->set_stalled(true);
+  ASSERT_TRUE(device_.post_headset_lights());
+  std::this_thread::sleep_for(30ms);
+  EXPECT_EQ(device_.collect_headset_lights(0), std::optional<bool>(false));
+  headset.wired->set_stalled(false);
+  EXPECT_TRUE(device_.send_headset_lights());
+  EXPECT_EQ(headset.wired->headset_led(0, 3), (std::array<uint8_t, 3>{0, 0, 199}));
+  EXPECT_EQ(headset.wired->headset_led(1, 3), (std::array<uint8_t, 3>{0, 0, 199}));
 }
 
 // The headset's light thread sends the frame itself: what its own effect pass draws, and a change

@@ -270,8 +270,16 @@ bool CHidDevice::set_output_report(const uint8_t* buffer, uint32_t length, int m
 
 size_t CHidDevice::set_output_reports(std::span<const std::span<const uint8_t>> reports,
                                       int milliseconds) {
+  const std::unique_ptr<HidWriteBatch> batch = post_output_reports(reports);
+  size_t sent = 0;
+  if (batch) batch->end(milliseconds, sent);
+  return sent;
+}
+
+std::unique_ptr<HidWriteBatch> CHidDevice::post_output_reports(
+    std::span<const std::span<const uint8_t>> reports) {
   const auto state = snapshot();
-  if (!state || !state->write_access) return 0;
+  if (!state || !state->write_access) return nullptr;
   const hid::TopLevelCollection& tlc = state->collection();
   std::vector<std::vector<uint8_t>> padded;
   for (const std::span<const uint8_t> report : reports) {
@@ -283,9 +291,7 @@ size_t CHidDevice::set_output_reports(std::span<const std::span<const uint8_t>> 
     std::vector<uint8_t>& out = padded.emplace_back(own_length, 0);
     std::memcpy(out.data(), report.data(), std::min<size_t>(report.size(), own_length));
   }
-  size_t sent = 0;
-  state->queue->set_output_reports(std::move(padded), milliseconds, sent);
-  return sent;
+  return state->queue->post_output_reports(std::move(padded));
 }
 
 uint64_t CHidDevice::unrouted_reports() const {

@@ -92,6 +92,11 @@ class CHidDevice {
   // Output reports in order as one batch, waiting at most `milliseconds` for all of them; the
   // first that fails (or is not one of this collection's) ends it. Returns how many went out.
   size_t set_output_reports(std::span<const std::span<const uint8_t>> reports, int milliseconds);
+  // The same batch handed to the interface's writer without waiting; the caller ends it (null
+  // when the interface is closed or not writable). Reports after one the collection does not know
+  // are not in it.
+  std::unique_ptr<HidWriteBatch> post_output_reports(
+      std::span<const std::span<const uint8_t>> reports);
 
   // Reports of the interface whose id belongs to none of its collections, dropped (0 when
   // closed); reports this open's queue dropped because it was full.

@@ -43,6 +43,7 @@ std::string node_key(const HidBackend* backend, std::string_view path, bool read
 // The reports of one send: after a failure the writer skips the rest.
 struct WriteBatch {
   bool failed = false;
+  bool waited = false;  // its sender waits: the end of the batch wakes it
 };
 
 struct WriteJob {
@@ -172,8 +173,9 @@ void HidNode::Core::write_loop() {
 void HidNode::Core::finish(WriteJob& job, HidIoStatus status) {
   job.status = status;
   job.done = true;
-  // Only the end of a send wakes the waiters: a batch of reports costs its sender one wake-up.
-  if (job.last) changed.notify_all();
+  // Only the end of a send its sender waits for wakes the waiters: a batch of reports costs its
+  // sender one wake-up, a posted one none.
+  if (job.last && job.batch->waited) changed.notify_all();
 }
 
 // --- HidNode ---
@@ -326,72 +328,120 @@ HidIoStatus HidCollectionQueue::read(std::vector<uint8_t>& report, int timeout_m
 
 HidIoStatus HidCollectionQueue::write(const uint8_t* buffer, size_t length, int timeout_ms) {
   size_t sent = 0;
-  return send({std::vector<uint8_t>(buffer, buffer + length)}, false, timeout_ms, sent);
+  return post({std::vector<uint8_t>(buffer, buffer + length)}, false)->end(timeout_ms, sent);
 }
 
-HidIoStatus HidCollectionQueue::set_output_report(const uint8_t* buffer, size_t length,
-                                                  int timeout_ms) {
+struct HidWriteBatch::Impl {
+  std::shared_ptr<HidNode> node;  // keeps the writer's state alive after the queue closed
+  std::shared_ptr<HidCollectionQueue::State> queue;
+  std::shared_ptr<WriteBatch> batch;
+  std::vector<std::shared_ptr<WriteJob>> jobs;
+  bool ended = false;
+  HidIoStatus status = HidIoStatus::ok;  // the outcome once ended (or why nothing was posted)
   size_t sent = 0;
-  return send({std::vector<uint8_t>(buffer, buffer + length)}, true, timeout_ms, sent);
+
+  HidNode::Core& core() const { return *node->core_; }
+  // With the core's mutex held. A node that died still finishes its jobs: each write fails.
+  bool finished() const { return jobs.empty() || jobs.back()->done || queue->aborted; }
+  void take_back_what_is_left();
+  HidIoStatus outcome();
+};
+
+void HidWriteBatch::Impl::take_back_what_is_left() {
+  HidNode::Core& c = core();
+  for (const auto& job : jobs) {
+    if (job->done) continue;
+    if (!job->started) {
+      // Never reached the kernel: take it back.
+      c.jobs.erase(std::remove(c.jobs.begin(), c.jobs.end(), job), c.jobs.end());
+    } else {
+      // Still inside the kernel: it may yet go out, and whatever follows on this file waits
+      // behind it. Later opens start on a fresh file.
+      c.stale = true;
+    }
+  }
 }
 
-HidIoStatus HidCollectionQueue::set_output_reports(std::vector<std::vector<uint8_t>> reports,
-                                                   int timeout_ms, size_t& sent) {
-  return send(std::move(reports), true, timeout_ms, sent);
-}
-
-HidIoStatus HidCollectionQueue::send(std::vector<std::vector<uint8_t>> reports, bool output_report,
-                                     int timeout_ms, size_t& sent) {
-  sent = 0;
-  if (reports.empty()) return HidIoStatus::ok;
-  const auto batch = std::make_shared<WriteBatch>();
-  std::vector<std::shared_ptr<WriteJob>> batch_jobs;
-  for (std::vector<uint8_t>& bytes : reports) {
-    auto job = std::make_shared<WriteJob>();
-    job->bytes = std::move(bytes);
-    job->output_report = output_report;
-    job->batch = batch;
-    job->last = false;
-    batch_jobs.push_back(std::move(job));
-  }
-  batch_jobs.back()->last = true;
-  HidNode::Core& core = *node_->core_;
-  State& queue = *state_;
-  std::unique_lock<std::mutex> lock(core.mutex);
-  if (queue.aborted) return HidIoStatus::aborted;
-  if (core.dead || !core.has_writer) return HidIoStatus::failed;
-  core.jobs.insert(core.jobs.end(), batch_jobs.begin(), batch_jobs.end());
-  core.changed.notify_all();
-  auto finished = [&] { return batch_jobs.back()->done || queue.aborted; };
-  if (timeout_ms < 0) {
-    core.changed.wait(lock, finished);
-  } else {
-    core.changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), finished);
-  }
+HidIoStatus HidWriteBatch::Impl::outcome() {
   // Counted from the first: the reports that went out before one failed or was still waiting.
-  for (const auto& job : batch_jobs) {
+  for (const auto& job : jobs) {
     if (!job->done || job->status != HidIoStatus::ok) break;
     ++sent;
   }
-  if (batch_jobs.back()->done) {
+  if (jobs.back()->done) {
     // The first failure tells why; the reports after it were skipped.
-    for (const auto& job : batch_jobs) {
+    for (const auto& job : jobs) {
       if (job->status != HidIoStatus::ok) return job->status;
     }
     return HidIoStatus::ok;
   }
-  for (const auto& job : batch_jobs) {
-    if (job->done) continue;
-    if (!job->started) {
-      // Never reached the kernel: take it back.
-      core.jobs.erase(std::remove(core.jobs.begin(), core.jobs.end(), job), core.jobs.end());
-    } else {
-      // Still inside the kernel: it may yet go out, and whatever follows on this file waits
-      // behind it. Later opens start on a fresh file.
-      core.stale = true;
+  take_back_what_is_left();
+  return queue->aborted ? HidIoStatus::aborted : HidIoStatus::timeout;
+}
+
+HidWriteBatch::HidWriteBatch(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+HidWriteBatch::~HidWriteBatch() = default;
+
+bool HidWriteBatch::finished() const {
+  if (impl_->ended) return true;
+  std::lock_guard<std::mutex> lock(impl_->core().mutex);
+  return impl_->finished();
+}
+
+HidIoStatus HidWriteBatch::end(int timeout_ms, size_t& sent) {
+  Impl& b = *impl_;
+  if (!b.ended) {
+    std::unique_lock<std::mutex> lock(b.core().mutex);
+    if (!b.jobs.empty()) {
+      b.batch->waited = true;
+      auto finished = [&] { return b.finished(); };
+      if (timeout_ms < 0) {
+        b.core().changed.wait(lock, finished);
+      } else {
+        b.core().changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), finished);
+      }
+      b.status = b.outcome();
     }
+    b.ended = true;
   }
-  return queue.aborted ? HidIoStatus::aborted : HidIoStatus::timeout;
+  sent = b.sent;
+  return b.status;
+}
+
+std::unique_ptr<HidWriteBatch> HidCollectionQueue::post_output_reports(
+    std::vector<std::vector<uint8_t>> reports) {
+  return post(std::move(reports), true);
+}
+
+std::unique_ptr<HidWriteBatch> HidCollectionQueue::post(std::vector<std::vector<uint8_t>> reports,
+                                                        bool output_report) {
+  auto b = std::make_unique<HidWriteBatch::Impl>();
+  b->node = node_;
+  b->queue = state_;
+  b->batch = std::make_shared<WriteBatch>();
+  b->ended = true;  // until a report is queued: nothing to wait for
+  if (reports.empty()) return std::make_unique<HidWriteBatch>(std::move(b));
+  HidNode::Core& core = *node_->core_;
+  std::unique_lock<std::mutex> lock(core.mutex);
+  if (state_->aborted || core.dead || !core.has_writer) {
+    b->status = state_->aborted ? HidIoStatus::aborted : HidIoStatus::failed;
+    return std::make_unique<HidWriteBatch>(std::move(b));
+  }
+  for (std::vector<uint8_t>& bytes : reports) {
+    auto job = std::make_shared<WriteJob>();
+    job->bytes = std::move(bytes);
+    job->output_report = output_report;
+    job->batch = b->batch;
+    job->last = false;
+    b->jobs.push_back(std::move(job));
+  }
+  b->jobs.back()->last = true;
+  b->ended = false;
+  core.jobs.insert(core.jobs.end(), b->jobs.begin(), b->jobs.end());
+  lock.unlock();
+  core.changed.notify_all();
+  return std::make_unique<HidWriteBatch>(std::move(b));
 }
 
 void HidCollectionQueue::abort() {

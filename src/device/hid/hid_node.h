@@ -30,6 +30,30 @@ inline constexpr size_t kHidQueueCapacity = 32;
 
 class HidNode;
 
+// Reports handed to a node's writer thread as one batch, in order; the first that fails ends it
+// (the rest are not sent). Its sender may wait for it at once or come back for it later, so a
+// sender that streams reports need not wake when they went out.
+class HidWriteBatch {
+ public:
+  struct Impl;
+  explicit HidWriteBatch(std::unique_ptr<Impl> impl);
+  ~HidWriteBatch();
+  HidWriteBatch(const HidWriteBatch&) = delete;
+  HidWriteBatch& operator=(const HidWriteBatch&) = delete;
+
+  // True once the writer is done with it (every report went out, or one failed), or its queue was
+  // aborted or the node died.
+  bool finished() const;
+  // Waits at most `timeout_ms` (kHidInfinite: no limit) for the batch to finish, then ends it: a
+  // report that never reached the kernel is taken back, and one still inside it leaves the node
+  // stale (the next open gets a fresh file). `sent` counts the reports from the first that went
+  // out before any failed or was left. A batch ends once; later calls tell the same.
+  HidIoStatus end(int timeout_ms, size_t& sent);
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
 // The queue of one open collection path.
 class HidCollectionQueue {
  public:
@@ -42,13 +66,9 @@ class HidCollectionQueue {
   HidIoStatus read(std::vector<uint8_t>& report, int timeout_ms);
   // Sends one report (report id first) through the node's writer, waiting at most `timeout_ms`.
   HidIoStatus write(const uint8_t* buffer, size_t length, int timeout_ms);
-  // The same as a synchronous output report (hidraw's HIDIOCSOUTPUT takes the write path too).
-  HidIoStatus set_output_report(const uint8_t* buffer, size_t length, int timeout_ms);
-  // Output reports in order, as one batch that wakes the caller once, waiting at most
-  // `timeout_ms` for all of them. The first that fails ends the batch (the rest are not sent);
-  // `sent` counts the reports from the first that went out before any failed or was left.
-  HidIoStatus set_output_reports(std::vector<std::vector<uint8_t>> reports, int timeout_ms,
-                                 size_t& sent);
+  // Output reports in order, as one batch handed to the writer without waiting: the caller ends
+  // it when it likes (waiting for it then wakes the caller once for the whole batch).
+  std::unique_ptr<HidWriteBatch> post_output_reports(std::vector<std::vector<uint8_t>> reports);
   // Wakes a pending read and write with `aborted`; every later one fails at once.
   void abort();
 
@@ -58,10 +78,11 @@ class HidCollectionQueue {
 
  private:
   friend class HidNode;
+  friend struct HidWriteBatch::Impl;
   struct State;
   HidCollectionQueue(std::shared_ptr<HidNode> node, size_t collection_index);
-  HidIoStatus send(std::vector<std::vector<uint8_t>> reports, bool output_report, int timeout_ms,
-                   size_t& sent);
+  std::unique_ptr<HidWriteBatch> post(std::vector<std::vector<uint8_t>> reports,
+                                      bool output_report);
   std::shared_ptr<HidNode> node_;
   std::shared_ptr<State> state_;
 };
@@ -93,6 +114,7 @@ class HidNode : public std::enable_shared_from_this<HidNode> {
   HidNode(std::shared_ptr<Core> core, std::shared_ptr<const hid::ReportDescriptor> descriptor,
           HidAttributes attributes);
   friend class HidCollectionQueue;
+  friend struct HidWriteBatch::Impl;
   std::shared_ptr<Core> core_;
   std::shared_ptr<const hid::ReportDescriptor> descriptor_;
   HidAttributes attributes_;

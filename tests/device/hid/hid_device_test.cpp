@@ -388,6 +388,59 @@ TEST_F(HidDeviceTest, AStalledBatchReturnsInTimeAndTakesBackWhatNeverLeft) {
   EXPECT_EQ(sent[0][2], 0);
 }
 
+TEST_F(HidDeviceTest, APostedBatchLeavesItsSenderFreeAndIsCollectedLater) {
+  CHidDevice headset;
+  ASSERT_TRUE(headset.open(hs_path(), true, true, true, false));
+  const auto reports = NumberedLightReports();
+  const std::vector<std::span<const uint8_t>> batch(reports.begin(), reports.end());
+  // Posted while the device takes nothing: the sender has it back at once, unfinished.
+  headset_->set_stalled(true);
+  const auto start = Clock::now();
+  const std::unique_ptr<HidWriteBatch> posted = headset.post_output_reports(batch);
+  ASSERT_NE(posted, nullptr);
+  EXPECT_LT(Clock::now() - start, 100ms);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_FALSE(posted->finished());
+  // Once the device takes them, the batch finishes by itself and tells that all four went out.
+  headset_->set_stalled(false);
+  const auto deadline = Clock::now() + 2s;
+  while (!posted->finished() && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(posted->finished());
+  size_t sent = 0;
+  EXPECT_EQ(posted->end(0, sent), HidIoStatus::ok);
+  EXPECT_EQ(sent, 4u);
+  ASSERT_EQ(headset_->set_outputs().size(), 4u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(headset_->set_outputs()[i][2], i);
+  // Ended again, it tells the same.
+  sent = 0;
+  EXPECT_EQ(posted->end(1000, sent), HidIoStatus::ok);
+  EXPECT_EQ(sent, 4u);
+}
+
+TEST_F(HidDeviceTest, APostedBatchEndedWhileStalledTakesBackWhatNeverLeft) {
+  CHidDevice headset;
+  ASSERT_TRUE(headset.open(hs_path(), true, true, true, false));
+  const auto reports = NumberedLightReports();
+  const std::vector<std::span<const uint8_t>> batch(reports.begin(), reports.end());
+  headset_->set_stalled(true);
+  const std::unique_ptr<HidWriteBatch> posted = headset.post_output_reports(batch);
+  ASSERT_NE(posted, nullptr);
+  std::this_thread::sleep_for(50ms);  // the writer took the first into the kernel
+  size_t sent = 9;
+  EXPECT_EQ(posted->end(0, sent), HidIoStatus::timeout);
+  EXPECT_EQ(sent, 0u);
+  headset_->set_stalled(false);
+  const auto deadline = Clock::now() + 2s;
+  while (headset_->set_outputs().empty() && Clock::now() < deadline) std::this_thread::yield();
+  std::this_thread::sleep_for(100ms);
+  const auto out = headset_->set_outputs();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0][2], 0);
+  // A closed interface takes no batch.
+  headset.close();
+  EXPECT_EQ(headset.post_output_reports(batch), nullptr);
+}
+
 TEST_F(HidDeviceTest, OutputReportDoesNotWaitForAPendingRead) {
   CHidDevice headset;
   ASSERT_TRUE(headset.open(hs_path(), true, true, true, false));
