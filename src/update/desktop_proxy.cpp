@@ -6,40 +6,42 @@
 
 #include <string>
 
+#include "update/gio_library.h"
 #include "update/win_http_client.h"
 
 namespace zova {
 namespace {
 
 struct SettingsRef {
+  const GioLibrary* gio = nullptr;
   GSettings* settings = nullptr;
   ~SettingsRef() {
-    if (settings) g_object_unref(settings);
+    if (settings) gio->object_unref(settings);
   }
 };
 
-bool schema_exists(const char* id) {
-  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+bool schema_exists(const GioLibrary& gio, const char* id) {
+  GSettingsSchemaSource* source = gio.schema_source_get_default();
   if (!source) return false;
-  GSettingsSchema* schema = g_settings_schema_source_lookup(source, id, TRUE);
+  GSettingsSchema* schema = gio.schema_source_lookup(source, id, TRUE);
   if (!schema) return false;
-  g_settings_schema_unref(schema);
+  gio.schema_unref(schema);
   return true;
 }
 
-std::string get_string(GSettings* settings, const char* key) {
-  gchar* value = g_settings_get_string(settings, key);
+std::string get_string(const GioLibrary& gio, GSettings* settings, const char* key) {
+  gchar* value = gio.settings_get_string(settings, key);
   std::string text = value ? value : "";
-  g_free(value);
+  gio.free(value);
   return text;
 }
 
 // "host:port" of one sub-schema ("http", "https", "socks"), empty when no host is set.
-std::string host_port(const char* schema, const char* scheme_prefix) {
-  if (!schema_exists(schema)) return {};
-  SettingsRef ref{g_settings_new(schema)};
-  const std::string host = get_string(ref.settings, "host");
-  const int port = g_settings_get_int(ref.settings, "port");
+std::string host_port(const GioLibrary& gio, const char* schema, const char* scheme_prefix) {
+  if (!schema_exists(gio, schema)) return {};
+  SettingsRef ref{&gio, gio.settings_new(schema)};
+  const std::string host = get_string(gio, ref.settings, "host");
+  const int port = gio.settings_get_int(ref.settings, "port");
   if (host.empty() || port <= 0 || port > 65535) return {};
   const bool ipv6 = host.find(':') != std::string::npos && host.front() != '[';
   return std::string(scheme_prefix) + (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
@@ -48,19 +50,24 @@ std::string host_port(const char* schema, const char* scheme_prefix) {
 }  // namespace
 
 std::optional<DesktopProxy> gnome_desktop_proxy(std::string_view url) {
-  if (!schema_exists("org.gnome.system.proxy")) return std::nullopt;
-  SettingsRef root{g_settings_new("org.gnome.system.proxy")};
-  if (get_string(root.settings, "mode") != "manual") return std::nullopt;
+  return gnome_desktop_proxy(url, gio_library());
+}
+
+std::optional<DesktopProxy> gnome_desktop_proxy(std::string_view url, const GioLibrary* gio) {
+  if (!gio) return std::nullopt;
+  if (!schema_exists(*gio, "org.gnome.system.proxy")) return std::nullopt;
+  SettingsRef root{gio, gio->settings_new("org.gnome.system.proxy")};
+  if (get_string(*gio, root.settings, "mode") != "manual") return std::nullopt;
 
   const bool https = url.substr(0, 6) == "https:" || url.substr(0, 6) == "HTTPS:";
-  std::string proxy = https ? host_port("org.gnome.system.proxy.https", "http://")
-                            : host_port("org.gnome.system.proxy.http", "http://");
-  if (proxy.empty()) proxy = host_port("org.gnome.system.proxy.socks", "socks5h://");
+  std::string proxy = https ? host_port(*gio, "org.gnome.system.proxy.https", "http://")
+                            : host_port(*gio, "org.gnome.system.proxy.http", "http://");
+  if (proxy.empty()) proxy = host_port(*gio, "org.gnome.system.proxy.socks", "socks5h://");
   if (proxy.empty()) return std::nullopt;
 
   DesktopProxy result;
   result.proxy = proxy;
-  gchar** ignore = g_settings_get_strv(root.settings, "ignore-hosts");
+  gchar** ignore = gio->settings_get_strv(root.settings, "ignore-hosts");
   for (gchar** host = ignore; host && *host; ++host) {
     std::string entry = *host;
     // GNOME writes domain patterns as "*.example.com"; libcurl matches ".example.com".
@@ -69,7 +76,7 @@ std::optional<DesktopProxy> gnome_desktop_proxy(std::string_view url) {
     if (!result.bypass.empty()) result.bypass += ',';
     result.bypass += entry;
   }
-  g_strfreev(ignore);
+  gio->strfreev(ignore);
   return result;
 }
 

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/name_compare.h"
+#include "update/curl_library.h"
 
 namespace zova {
 namespace {
@@ -25,9 +26,9 @@ constexpr int kReceiveTimeoutMs = 30000;
 constexpr size_t kMaxHostLength = 260;
 constexpr size_t kMaxPathLength = 1300;
 
-void global_init() {
+void global_init(const CurlLibrary& curl) {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::call_once(once, [&] { curl.global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 uint32_t error_code_of(CURLcode rc) {
@@ -110,23 +111,26 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  const CurlLibrary* curl;
+  void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  const CurlLibrary* curl;
+  void operator()(curl_slist* list) const { curl->slist_free_all(list); }
 };
 struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  const CurlLibrary* curl;
+  void operator()(CURLU* url) const { curl->url_cleanup(url); }
 };
 
 // The host of a URL as libcurl reads it (IPv6 literals in brackets); empty when it has none.
-std::string url_host(const std::string& url) {
-  std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
-  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
+std::string url_host(const CurlLibrary& curl, const std::string& url) {
+  std::unique_ptr<CURLU, UrlDeleter> parsed(curl.url(), UrlDeleter{&curl});
+  if (!parsed || curl.url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return {};
   char* text = nullptr;
   std::string host;
-  if (curl_url_get(parsed.get(), CURLUPART_HOST, &text, 0) == CURLUE_OK && text) host = text;
-  curl_free(text);
+  if (curl.url_get(parsed.get(), CURLUPART_HOST, &text, 0) == CURLUE_OK && text) host = text;
+  curl.free(text);
   return host;
 }
 
@@ -136,17 +140,17 @@ bool is_loopback_ipv4(const std::string& host) {
 }
 
 // Checks scheme and the lengths of host and path with query; 0 when the URL is usable.
-uint32_t check_url(const std::string& url) {
-  std::unique_ptr<CURLU, UrlDeleter> parsed(curl_url());
+uint32_t check_url(const CurlLibrary& curl, const std::string& url) {
+  std::unique_ptr<CURLU, UrlDeleter> parsed(curl.url(), UrlDeleter{&curl});
   if (!parsed) return http_error::kNotEnoughMemory;
-  if (curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+  if (curl.url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
     return http_error::kInvalidUrl;
   }
   auto part = [&](CURLUPart which) {
     char* text = nullptr;
     std::string value;
-    if (curl_url_get(parsed.get(), which, &text, 0) == CURLUE_OK && text) value = text;
-    curl_free(text);
+    if (curl.url_get(parsed.get(), which, &text, 0) == CURLUE_OK && text) value = text;
+    curl.free(text);
     return value;
   };
   const std::string scheme = part(CURLUPART_SCHEME);
@@ -162,6 +166,12 @@ uint32_t check_url(const std::string& url) {
   return 0;
 }
 
+bool names_this_machine(const CurlLibrary& curl, const std::string& url) {
+  if (check_url(curl, url) != 0) return false;
+  const std::string host = url_host(curl, url);
+  return EqualsNoCase(host, "localhost") || host == "[::1]" || is_loopback_ipv4(host);
+}
+
 void write_no_link_server(char* reply, size_t capacity) {
   const size_t length = std::min(kNoLinkServer.size(), capacity - 1);
   std::memcpy(reply, kNoLinkServer.data(), length);
@@ -171,13 +181,13 @@ void write_no_link_server(char* reply, size_t capacity) {
 }  // namespace
 
 bool is_loopback_url(std::string_view url) {
-  const std::string text(url);
-  if (check_url(text) != 0) return false;
-  const std::string host = url_host(text);
-  return EqualsNoCase(host, "localhost") || host == "[::1]" || is_loopback_ipv4(host);
+  const CurlLibrary* curl = curl_library();
+  return curl && names_this_machine(*curl, std::string(url));
 }
 
-WinHttpClient::WinHttpClient() : desktop_proxy_(gnome_desktop_proxy) {
+WinHttpClient::WinHttpClient()
+    : desktop_proxy_([](std::string_view url) { return gnome_desktop_proxy(url); }),
+      curl_source_(curl_library) {
   Init();
 }
 
@@ -214,20 +224,27 @@ int32_t WinHttpClient::Request(std::string_view verb, std::string_view url, cons
     return -1;
   }
 
-  global_init();
-  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  // Without libcurl no session can be opened: no server is reached.
+  const CurlLibrary* lib = curl_source_ ? curl_source_() : nullptr;
+  if (!lib) {
+    last_error_ = http_error::kNotEnoughMemory;
+    write_no_link_server(reply, reply_capacity);
+    return 0;
+  }
+  global_init(*lib);
+  std::unique_ptr<CURL, CurlDeleter> curl(lib->easy_init(), CurlDeleter{lib});
   if (!curl) {
     last_error_ = http_error::kNotEnoughMemory;
     return -1;
   }
 
   const std::string url_text(url);
-  if (const uint32_t url_error = check_url(url_text); url_error != 0) {
+  if (const uint32_t url_error = check_url(*lib, url_text); url_error != 0) {
     last_error_ = url_error;
     write_no_link_server(reply, reply_capacity);
     return 0;
   }
-  if (loopback_only_ && !is_loopback_url(url_text)) {
+  if (loopback_only_ && !names_this_machine(*lib, url_text)) {
     last_error_ = http_error::kCannotConnect;
     write_no_link_server(reply, reply_capacity);
     return 0;
@@ -239,54 +256,54 @@ int32_t WinHttpClient::Request(std::string_view verb, std::string_view url, cons
   for (const char* line :
        {content_length.c_str(), "Content-Type: application/x-www-form-urlencoded",
         "Accept:application/prs.Kavor.v1+json", "Expect:"}) {
-    curl_slist* next = curl_slist_append(raw, line);
+    curl_slist* next = lib->slist_append(raw, line);
     if (!next) {
       last_error_ = http_error::kNotEnoughMemory;  // the request goes on without them
       break;
     }
     raw = next;
   }
-  std::unique_ptr<curl_slist, SlistDeleter> headers(raw);
+  std::unique_ptr<curl_slist, SlistDeleter> headers(raw, SlistDeleter{lib});
 
   ReplySink sink{reply, reply_capacity, 0, false};
   CURL* h = curl.get();
-  curl_easy_setopt(h, CURLOPT_URL, url_text.c_str());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_USERAGENT, user_agent_.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, abort_flag_);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  if (loopback_only_) curl_easy_setopt(h, CURLOPT_PROXY, "");  // no proxy, not even from env
+  lib->easy_setopt(h, CURLOPT_URL, url_text.c_str());
+  lib->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  lib->easy_setopt(h, CURLOPT_USERAGENT, user_agent_.c_str());
+  lib->easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  lib->easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+  lib->easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+  lib->easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
+  lib->easy_setopt(h, CURLOPT_XFERINFODATA, abort_flag_);
+  lib->easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  if (loopback_only_) lib->easy_setopt(h, CURLOPT_PROXY, "");  // no proxy, not even from env
   if (connect_timeout_ms_ > 0) {
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout_ms_));
+    lib->easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout_ms_));
   }
   // A send or receive that moves nothing for the longer of the two time-outs ends the transfer.
   const int stall_ms = std::max(send_timeout_ms_, receive_timeout_ms_);
   if (stall_ms > 0) {
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((stall_ms + 999) / 1000));
+    lib->easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    lib->easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>((stall_ms + 999) / 1000));
   }
   static const char kEmpty[] = "";
   if (is_get && body_length == 0) {
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    lib->easy_setopt(h, CURLOPT_HTTPGET, 1L);
   } else {
-    curl_easy_setopt(h, CURLOPT_POST, 1L);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body_length > 0 ? body : kEmpty);
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_length));
-    if (is_get) curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
+    lib->easy_setopt(h, CURLOPT_POST, 1L);
+    lib->easy_setopt(h, CURLOPT_POSTFIELDS, body_length > 0 ? body : kEmpty);
+    lib->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_length));
+    if (is_get) lib->easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
   }
 
   // Returns true when the request reached a server (whether or not a response came).
   auto send = [&](CURLcode& rc, long& status) {
-    rc = curl_easy_perform(h);
+    rc = lib->easy_perform(h);
     status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    lib->easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     long request_size = 0;
-    curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &request_size);
+    lib->easy_getinfo(h, CURLINFO_REQUEST_SIZE, &request_size);
     if (rc != CURLE_OK) last_error_ = error_code_of(rc);
     return status > 0 || (request_size > 0 && !is_connect_phase_error(rc));
   };
@@ -297,8 +314,8 @@ int32_t WinHttpClient::Request(std::string_view verb, std::string_view url, cons
   if (!sent && rc != CURLE_ABORTED_BY_CALLBACK && desktop_proxy_ && !loopback_only_) {
     // The one extra send, through the proxy the desktop names.
     if (std::optional<DesktopProxy> proxy = desktop_proxy_(url); proxy && !proxy->proxy.empty()) {
-      curl_easy_setopt(h, CURLOPT_PROXY, proxy->proxy.c_str());
-      curl_easy_setopt(h, CURLOPT_NOPROXY, proxy->bypass.c_str());
+      lib->easy_setopt(h, CURLOPT_PROXY, proxy->proxy.c_str());
+      lib->easy_setopt(h, CURLOPT_NOPROXY, proxy->bypass.c_str());
       sink.used = 0;
       sink.cut = false;
       sent = send(rc, status);

@@ -1,7 +1,8 @@
 #pragma once
 // WinHttpClient: the program's only network code. A small blocking HTTP client on libcurl that
 // sends one request with a form-encoded body and collects the whole reply into a buffer the
-// caller owns. It keeps no connection between requests.
+// caller owns. It keeps no connection between requests. libcurl is opened when the first request
+// is sent (update/curl_library.h).
 //
 // Proxies: the first send uses the environment's proxy variables (http_proxy, https_proxy,
 // all_proxy, no_proxy, as libcurl reads them). When that send fails and the desktop names a
@@ -44,14 +45,24 @@ struct DesktopProxy {
   std::string bypass;  // comma-separated host list for libcurl's no-proxy rule; may be empty
 };
 
+struct CurlLibrary;
+struct GioLibrary;
+
 // Asks the desktop for a manual proxy for `url`; nullopt when it names none.
 using DesktopProxySource = std::function<std::optional<DesktopProxy>(std::string_view url)>;
 
+// Gives the libcurl functions a request calls; nullptr when libcurl cannot be used.
+using CurlLibrarySource = const CurlLibrary* (*)();
+
 // The desktop proxy of GNOME ("org.gnome.system.proxy" in manual mode), when its settings exist.
+// Reads them through GIO, opened on the first call (update/gio_library.h); without GIO there is
+// no desktop proxy.
 std::optional<DesktopProxy> gnome_desktop_proxy(std::string_view url);
+// The same through the given GIO functions; nullopt when `gio` is nullptr.
+std::optional<DesktopProxy> gnome_desktop_proxy(std::string_view url, const GioLibrary* gio);
 
 // True when the URL is http or https to this machine: "localhost", an address in 127.0.0.0/8
-// or ::1.
+// or ::1. False when libcurl, which parses the URL, cannot be opened.
 bool is_loopback_url(std::string_view url);
 
 class WinHttpClient {
@@ -68,9 +79,10 @@ class WinHttpClient {
 
   // Sends one request and appends the reply body into `reply` (capacity `reply_capacity`).
   // Returns the number of body bytes placed in the buffer; 0 when no server could be reached
-  // (the buffer then starts with "NO_LINK_SERVER") or when no response came; -1 on a bad
-  // argument. The buffer always ends in a zero byte within its capacity, so at most
-  // capacity - 1 reply bytes are kept; a longer reply is cut there (last error 122).
+  // (the buffer then starts with "NO_LINK_SERVER"; last error 8 when libcurl could not be
+  // opened) or when no response came; -1 on a bad argument. The buffer always ends in a zero byte
+  // within its capacity, so at most capacity - 1 reply bytes are kept; a longer reply is cut there
+  // (last error 122).
   int32_t Request(std::string_view verb, std::string_view url, const void* body,
                   uint32_t body_length, char* reply, size_t reply_capacity);
 
@@ -81,6 +93,9 @@ class WinHttpClient {
 
   // Where the one fallback send finds the desktop's proxy (default: gnome_desktop_proxy).
   void SetDesktopProxySource(DesktopProxySource source) { desktop_proxy_ = std::move(source); }
+
+  // Where requests find libcurl (default: curl_library, the process's libcurl).
+  void SetCurlLibrarySource(CurlLibrarySource source) { curl_source_ = source; }
 
   // Loopback only: a URL that does not name this machine is refused as unreachable without
   // any connection, and no proxy is used (neither the environment's nor the desktop's).
@@ -106,6 +121,7 @@ class WinHttpClient {
   int32_t last_status_ = 0;
   bool loopback_only_ = false;
   DesktopProxySource desktop_proxy_;
+  CurlLibrarySource curl_source_;
   const std::atomic<bool>* abort_flag_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include "update/gio_library.h"
 #include "update/win_http_client.h"
 
 namespace zova {
@@ -56,6 +57,21 @@ TEST(GnomeDesktopProxy, ManualModeNamesTheProxyForTheScheme) {
   ASSERT_TRUE(socks.has_value());
   EXPECT_EQ(socks->proxy, "socks5h://socks.lan:1080");
   g_object_unref(root);
+}
+
+TEST(GnomeDesktopProxy, MissingGioMeansNoDesktopProxy) {
+  ASSERT_TRUE(have_schema()) << "gsettings-desktop-schemas (scripts/install-deps) is missing";
+  GSettings* root = g_settings_new("org.gnome.system.proxy");
+  g_settings_set_string(root, "mode", "manual");
+  set_proxy("org.gnome.system.proxy.http", "proxy.lan", 3128);
+  g_object_unref(root);
+  // The settings name a proxy, which the process's GIO reads...
+  ASSERT_TRUE(gnome_desktop_proxy("http://update.example/").has_value());
+  // ...but without GIO there is none, and no crash.
+  const std::optional<GioLibrary> absent = load_gio_library("libzova-no-such-library.so.0");
+  EXPECT_EQ(absent, std::nullopt);
+  EXPECT_EQ(gnome_desktop_proxy("http://update.example/", absent ? &*absent : nullptr),
+            std::nullopt);
 }
 
 }  // namespace
