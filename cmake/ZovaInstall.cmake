@@ -48,9 +48,11 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)  # the package carries no debug information
 # The fonts the links point to, the SVG image plugin the skin's pictures need (a plugin, so the
-# library scan cannot see it), and libcurl and GIO, which the update check opens with dlopen when
-# it first needs them (not linked, so the library scan cannot see them either).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-core, fonts-noto-cjk, libqt6svg6, libcurl4, libglib2.0-0")
+# library scan cannot see it), and libcurl, GIO and the sound server's client, which the update
+# check, music capture and the headset open with dlopen when they first need them (not linked,
+# so the library scan cannot see them either).
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-noto-core, fonts-noto-cjk, libqt6svg6, libcurl4, libglib2.0-0, libpulse0")
 # Reload the udev rules so a device plugged in before the install is usable at once.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/postinst ${CMAKE_BINARY_DIR}/packaging/postinst
                COPYONLY)

@@ -1,12 +1,10 @@
 #include "lighting/audio_capture.h"
 
-#include <pulse/pulseaudio.h>
-#include <pulse/simple.h>
-
 #include <array>
 #include <chrono>
 #include <thread>
 
+#include "lighting/pulse_library.h"
 #include "platform/debug_sink.h"
 #include "platform/thread_gate.h"
 
@@ -29,12 +27,17 @@ struct DefaultOutput {
   pa_sample_spec spec{};
 };
 
+// The sound server's client; every call below comes after query_default_output found it.
+const PulseLibrary& pa() {
+  return *pulse_library();
+}
+
 // Waits for an asynchronous step of the sound server, up to the query time-out.
 template <typename Done>
 bool iterate_until(pa_mainloop* loop, steady_clock::time_point deadline, Done done) {
   while (!done()) {
     if (steady_clock::now() > deadline) return false;
-    if (pa_mainloop_iterate(loop, 0, nullptr) < 0) return false;
+    if (pa().mainloop_iterate(loop, 0, nullptr) < 0) return false;
     if (!done()) std::this_thread::sleep_for(milliseconds(2));
   }
   return true;
@@ -42,14 +45,15 @@ bool iterate_until(pa_mainloop* loop, steady_clock::time_point deadline, Done do
 
 // Asks the sound server for the default output, its monitor source and its sample format.
 bool query_default_output(DefaultOutput& out) {
-  pa_mainloop* loop = pa_mainloop_new();
+  if (!pulse_library()) return false;
+  pa_mainloop* loop = pa().mainloop_new();
   if (!loop) return false;
-  pa_context* context = pa_context_new(pa_mainloop_get_api(loop), kClientName);
+  pa_context* context = pa().context_new(pa().mainloop_get_api(loop), kClientName);
   bool ok = false;
-  if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+  if (context && pa().context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
     const auto deadline = steady_clock::now() + kQueryTimeout;
     const bool ready = iterate_until(loop, deadline, [&] {
-      const pa_context_state_t s = pa_context_get_state(context);
+      const pa_context_state_t s = pa().context_get_state(context);
       return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
     });
     struct Answer {
@@ -58,8 +62,8 @@ bool query_default_output(DefaultOutput& out) {
       bool sink = false;
       bool found = false;
     } answer{&out};
-    if (ready && pa_context_get_state(context) == PA_CONTEXT_READY) {
-      pa_operation* op = pa_context_get_server_info(
+    if (ready && pa().context_get_state(context) == PA_CONTEXT_READY) {
+      pa_operation* op = pa().context_get_server_info(
           context,
           [](pa_context*, const pa_server_info* info, void* user) {
             auto* a = static_cast<Answer*>(user);
@@ -69,10 +73,10 @@ bool query_default_output(DefaultOutput& out) {
           &answer);
       if (op) {
         iterate_until(loop, deadline, [&] { return answer.server; });
-        pa_operation_unref(op);
+        pa().operation_unref(op);
       }
       if (!out.sink.empty()) {
-        op = pa_context_get_sink_info_by_name(
+        op = pa().context_get_sink_info_by_name(
             context, out.sink.c_str(),
             [](pa_context*, const pa_sink_info* info, int eol, void* user) {
               auto* a = static_cast<Answer*>(user);
@@ -89,15 +93,15 @@ bool query_default_output(DefaultOutput& out) {
             &answer);
         if (op) {
           iterate_until(loop, deadline, [&] { return answer.sink; });
-          pa_operation_unref(op);
+          pa().operation_unref(op);
         }
       }
       ok = answer.found;
     }
-    pa_context_disconnect(context);
+    pa().context_disconnect(context);
   }
-  if (context) pa_context_unref(context);
-  pa_mainloop_free(loop);
+  if (context) pa().context_unref(context);
+  pa().mainloop_free(loop);
   return ok;
 }
 
@@ -137,15 +141,15 @@ SessionEnd run_session(CPlaybackCapture::Shared& s, const ManualResetEvent& stop
   spec.format = PA_SAMPLE_S16LE;
   spec.rate = out.spec.rate;
   spec.channels = out.spec.channels;
-  if (!pa_sample_spec_valid(&spec)) return SessionEnd::kFailed;
+  if (!pa().sample_spec_valid(&spec)) return SessionEnd::kFailed;
   pa_buffer_attr attr{};
   attr.maxlength = static_cast<std::uint32_t>(-1);
   attr.fragsize = static_cast<std::uint32_t>(kPacketBytes);
   int error = 0;
-  pa_simple* stream = pa_simple_new(nullptr, kClientName, PA_STREAM_RECORD, out.monitor.c_str(),
-                                    "music lighting", &spec, nullptr, &attr, &error);
+  pa_simple* stream = pa().simple_new(nullptr, kClientName, PA_STREAM_RECORD, out.monitor.c_str(),
+                                      "music lighting", &spec, nullptr, &attr, &error);
   if (!stream) {
-    debug_line(std::string("audio capture: ") + pa_strerror(error));
+    debug_line(std::string("audio capture: ") + pa().strerror(error));
     return SessionEnd::kFailed;
   }
   output = out.sink;
@@ -167,7 +171,7 @@ SessionEnd run_session(CPlaybackCapture::Shared& s, const ManualResetEvent& stop
   const std::size_t bytes = static_cast<std::size_t>(frames * format.block_align);
   SessionEnd end = SessionEnd::kStopped;
   for (int count = 1; !stop.is_set(); ++count) {
-    if (pa_simple_read(stream, packet.data(), bytes, &error) < 0) {
+    if (pa().simple_read(stream, packet.data(), bytes, &error) < 0) {
       end = SessionEnd::kFailed;
       break;
     }
@@ -184,7 +188,7 @@ SessionEnd run_session(CPlaybackCapture::Shared& s, const ManualResetEvent& stop
     }
   }
   s.capturing = false;
-  pa_simple_free(stream);
+  pa().simple_free(stream);
   s.report([](IPlaybackCaptureEvent& e, IAudioRenderEvent&) { e.capture_stopped(); });
   return end;
 }

@@ -1,6 +1,6 @@
 #include "update/gio_library.h"
 
-#include "update/late_library.h"
+#include "platform/late_library.h"
 
 namespace zova {
 

@@ -1,11 +1,10 @@
 #include "models/headset/pulse_headset_audio.h"
 
-#include <pulse/pulseaudio.h>
-
 #include <chrono>
 #include <cstdio>
 #include <functional>
 
+#include "lighting/pulse_library.h"
 #include "platform/debug_sink.h"
 
 namespace zova::models {
@@ -19,26 +18,35 @@ std::string hex4(std::uint16_t value) {
   return text;
 }
 
+using lighting::pulse_library;
+
+// The sound server's client; every call below comes after a session found it.
+const lighting::PulseLibrary& pa() {
+  return *pulse_library();
+}
+
 // One connection to the sound server for the length of one change.
 class PulseSession {
  public:
-  PulseSession() : loop_(pa_mainloop_new()) {
+  PulseSession() {
+    if (pulse_library() == nullptr) return;
+    loop_ = pa().mainloop_new();
     if (loop_ == nullptr) return;
-    context_ = pa_context_new(pa_mainloop_get_api(loop_), "AT42 ZOVA");
+    context_ = pa().context_new(pa().mainloop_get_api(loop_), "AT42 ZOVA");
     if (context_ == nullptr) return;
-    if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
+    if (pa().context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return;
     ready_ = wait([this] {
-               const pa_context_state_t state = pa_context_get_state(context_);
+               const pa_context_state_t state = pa().context_get_state(context_);
                return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
              }) &&
-             pa_context_get_state(context_) == PA_CONTEXT_READY;
+             pa().context_get_state(context_) == PA_CONTEXT_READY;
   }
   ~PulseSession() {
     if (context_ != nullptr) {
-      pa_context_disconnect(context_);
-      pa_context_unref(context_);
+      pa().context_disconnect(context_);
+      pa().context_unref(context_);
     }
-    if (loop_ != nullptr) pa_mainloop_free(loop_);
+    if (loop_ != nullptr) pa().mainloop_free(loop_);
   }
   PulseSession(const PulseSession&) = delete;
   PulseSession& operator=(const PulseSession&) = delete;
@@ -49,9 +57,9 @@ class PulseSession {
   // Runs the loop until the operation is done; false on time-out or a null operation.
   bool finish(pa_operation* op) {
     if (op == nullptr) return false;
-    const bool done = wait([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; });
-    if (!done) pa_operation_cancel(op);
-    pa_operation_unref(op);
+    const bool done = wait([op] { return pa().operation_get_state(op) != PA_OPERATION_RUNNING; });
+    if (!done) pa().operation_cancel(op);
+    pa().operation_unref(op);
     return done;
   }
 
@@ -60,8 +68,8 @@ class PulseSession {
     const auto deadline = std::chrono::steady_clock::now() + kServerTimeout;
     while (!finished()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
-      pa_mainloop_prepare(loop_, 20 * 1000);  // at most 20 ms per pass
-      if (pa_mainloop_poll(loop_) < 0 || pa_mainloop_dispatch(loop_) < 0) return false;
+      pa().mainloop_prepare(loop_, 20 * 1000);  // at most 20 ms per pass
+      if (pa().mainloop_poll(loop_) < 0 || pa().mainloop_dispatch(loop_) < 0) return false;
     }
     return true;
   }
@@ -82,8 +90,8 @@ struct EndpointSearch {
   bool found() const { return index != PA_INVALID_INDEX; }
   void take(pa_proplist* properties, uint32_t at, uint8_t channel_count, const char* device) {
     if (found()) return;
-    const char* v = pa_proplist_gets(properties, "device.vendor.id");
-    const char* p = pa_proplist_gets(properties, "device.product.id");
+    const char* v = pa().proplist_gets(properties, "device.vendor.id");
+    const char* p = pa().proplist_gets(properties, "device.product.id");
     if (v == nullptr || p == nullptr || vendor != v || product != p) return;
     index = at;
     channels = channel_count;
@@ -107,14 +115,14 @@ void on_sink(pa_context*, const pa_sink_info* info, int eol, void* data) {
 EndpointSearch find_source(PulseSession& session, const std::string& vendor,
                            const std::string& product) {
   EndpointSearch search{vendor, product};
-  session.finish(pa_context_get_source_info_list(session.context(), &on_source, &search));
+  session.finish(pa().context_get_source_info_list(session.context(), &on_source, &search));
   return search;
 }
 
 EndpointSearch find_sink(PulseSession& session, const std::string& vendor,
                          const std::string& product) {
   EndpointSearch search{vendor, product};
-  session.finish(pa_context_get_sink_info_list(session.context(), &on_sink, &search));
+  session.finish(pa().context_get_sink_info_list(session.context(), &on_sink, &search));
   return search;
 }
 
@@ -129,7 +137,7 @@ bool succeeded(PulseSession& session, Start start) {
 pa_cvolume volume_of(uint8_t channels, float fraction) {
   pa_cvolume volume;
   const auto level = static_cast<pa_volume_t>(static_cast<double>(fraction) * PA_VOLUME_NORM);
-  pa_cvolume_set(&volume, channels, level);
+  pa().cvolume_set(&volume, channels, level);
   return volume;
 }
 
@@ -173,25 +181,25 @@ void on_sink_input(pa_context*, const pa_sink_input_info* info, int eol, void* d
 
 bool unload(PulseSession& session, uint32_t module) {
   return succeeded(session, [&](pa_context_success_cb_t done, void* data) {
-    return pa_context_unload_module(session.context(), module, done, data);
+    return pa().context_unload_module(session.context(), module, done, data);
   });
 }
 
 uint32_t load_loopback(PulseSession& session, const std::string& arguments) {
   uint32_t index = PA_INVALID_INDEX;
   auto on_loaded = [](pa_context*, uint32_t at, void* data) { *static_cast<uint32_t*>(data) = at; };
-  session.finish(pa_context_load_module(session.context(), "module-loopback", arguments.c_str(),
-                                        on_loaded, &index));
+  session.finish(pa().context_load_module(session.context(), "module-loopback", arguments.c_str(),
+                                          on_loaded, &index));
   return index;
 }
 
 bool set_stream_volume(PulseSession& session, uint32_t module, float fraction) {
   StreamSearch stream{module};
-  session.finish(pa_context_get_sink_input_info_list(session.context(), &on_sink_input, &stream));
+  session.finish(pa().context_get_sink_input_info_list(session.context(), &on_sink_input, &stream));
   if (stream.index == PA_INVALID_INDEX || stream.channels == 0) return false;
   const pa_cvolume volume = volume_of(stream.channels, fraction);
   return succeeded(session, [&](pa_context_success_cb_t done, void* data) {
-    return pa_context_set_sink_input_volume(session.context(), stream.index, &volume, done, data);
+    return pa().context_set_sink_input_volume(session.context(), stream.index, &volume, done, data);
   });
 }
 
@@ -211,8 +219,8 @@ bool PulseHeadsetAudio::microphone_level(float fraction) {
   }
   const pa_cvolume volume = volume_of(source.channels, fraction);
   last_applied_ = succeeded(session, [&](pa_context_success_cb_t done, void* data) {
-    return pa_context_set_source_volume_by_index(session.context(), source.index, &volume, done,
-                                                 data);
+    return pa().context_set_source_volume_by_index(session.context(), source.index, &volume, done,
+                                                   data);
   });
   return last_applied_;
 }
@@ -227,8 +235,8 @@ bool PulseHeadsetAudio::microphone_mute(bool muted) {
     return true;
   }
   last_applied_ = succeeded(session, [&](pa_context_success_cb_t done, void* data) {
-    return pa_context_set_source_mute_by_index(session.context(), source.index, muted ? 1 : 0, done,
-                                               data);
+    return pa().context_set_source_mute_by_index(session.context(), source.index, muted ? 1 : 0,
+                                                 done, data);
   });
   return last_applied_;
 }
@@ -244,7 +252,7 @@ bool PulseHeadsetAudio::monitoring(bool on, float fraction) {
     return true;
   }
   LoopbackSearch loopback;
-  session.finish(pa_context_get_module_info_list(session.context(), &on_module, &loopback));
+  session.finish(pa().context_get_module_info_list(session.context(), &on_module, &loopback));
   const std::string wanted = loopback_arguments(source.name, sink.name);
   // A loopback between other devices (the headset came back under another name) goes first.
   if (loopback.index != PA_INVALID_INDEX && (!on || loopback.arguments != wanted)) {

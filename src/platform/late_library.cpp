@@ -1,4 +1,4 @@
-#include "update/late_library.h"
+#include "platform/late_library.h"
 
 #include <dlfcn.h>
 

@@ -1,7 +1,8 @@
 #pragma once
 // A shared library opened with dlopen when it is first needed, and functions taken from it by
-// name: the small common part of the loaders of libcurl and GIO. Failures become debug lines
-// that name the library and the loader's error, never a crash.
+// name: the small common part of the loaders of the libraries the program opens late (libcurl,
+// GIO, the sound server's client). Failures become debug lines that name the library and the
+// loader's error, never a crash.
 
 #include <string>
 
