@@ -95,13 +95,8 @@ CVornixRI6533Device::~CVornixRI6533Device() {
 
 // ------------------------------------------------------------------ set-up
 
-void CVornixRI6533Device::build_page() {
-  CVornixUSBDevice::build_page();
-  if (!library_set_up_ && !device_name().empty()) load_library();
-}
-
 void CVornixRI6533Device::device_opened() {
-  // The sound library comes with the page too, which may be built after the headset opened.
+  // The chip's configuration layer is set up when the headset is first reached.
   if (!library_set_up_ && !device_name().empty()) load_library();
   CVornixUSBDevice::device_opened();
   if (!profile_loaded_ && !profile_id().empty()) {

@@ -52,11 +52,9 @@ class CVornixRI6533Device : public CVornixUSBDevice, public IProfileOwner {
   ~CVornixRI6533Device() override;
 
   // CVornixUSBDevice
-  // Binds the light buttons, then sets up the chip's configuration layer once.
-  void build_page() override;
-  // Sets up the chip's configuration layer once (when the page did not); the first time the
-  // headset is reached, its profile is loaded and shown; every time, the light settings the
-  // headset holds are adopted (adopt_light_settings).
+  // Sets up the chip's configuration layer once; the first time the headset is reached, its
+  // profile is loaded and shown; every time, the light settings the headset holds are adopted
+  // (adopt_light_settings).
   void device_opened() override;
   // The headset asked for a sync: its light settings are adopted again.
   void resynchronise() override;
