@@ -234,74 +234,73 @@ class PageWatchingDevice : public CVornixUSBDevice {
   std::vector<Call> shown;
 };
 
-TEST(PageShellTest, TimersAndDeviceTasksPrepareTheDeviceOnceAndBuildNothing) {
-  PageWatchingDevice* device = nullptr;
-  const DeviceFactory previous = SetDeviceFactory([&device](int) {
-    auto made = std::make_unique<PageWatchingDevice>();
-    device = made.get();
-    return made;
-  });
-  {
-    CDevicePageUI page(kDeviceKeyboard);
-    ASSERT_NE(device, nullptr);
-    int prepares = 0;
-    int builds = 0;
-    device->watched = &page;
-    device->prepares = &prepares;
-    page.set_device_preparer([&prepares] { ++prepares; });
-    page.set_controls_builder([&builds] { ++builds; });
-    CDeviceOptionUI tab;
-    tab.bind(&page, nullptr, 0, -1);
-
-    // A task the device posts finds its page prepared, not built.
-    std::vector<int> task_saw;
-    page.post_to_ui([&] { task_saw.push_back(prepares); });
-    EXPECT_EQ(prepares, 0);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(task_saw, std::vector<int>{1});
-
-    // So does a timer, and a second one prepares nothing more.
-    EXPECT_TRUE(tab.OnTimer(kResyncTimerId));
-    EXPECT_TRUE(tab.OnTimer(kResyncTimerId));
-    const std::vector<PageWatchingDevice::Call> unbuilt{{1, false}, {1, false}};
-    EXPECT_EQ(device->calls, unbuilt);
-    EXPECT_EQ(builds, 0);
-    EXPECT_TRUE(device->shown.empty());
-
-    // Built after the device acted, the controls are shown the device's state, once.
-    page.build_controls();
-    page.build_controls();
-    EXPECT_EQ(builds, 1);
-    EXPECT_EQ(prepares, 1);
-    EXPECT_EQ(device->shown, (std::vector<PageWatchingDevice::Call>{{1, true}}));
+// A keyboard page shell around a watching device, with counting preparer and builder.
+class PageShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = SetDeviceFactory([this](int) {
+      auto made = std::make_unique<PageWatchingDevice>();
+      device_ = made.get();
+      return made;
+    });
+    page_ = std::make_unique<CDevicePageUI>(kDeviceKeyboard);
+    ASSERT_NE(device_, nullptr);
+    device_->watched = page_.get();
+    device_->prepares = &prepares_;
+    page_->set_device_preparer([this] { ++prepares_; });
+    page_->set_controls_builder([this] {
+      prepared_at_build_ = prepares_;
+      ++builds_;
+    });
   }
-  SetDeviceFactory(previous);
+  void TearDown() override {
+    page_.reset();
+    SetDeviceFactory(previous_);
+  }
+
+  DeviceFactory previous_;
+  PageWatchingDevice* device_ = nullptr;
+  std::unique_ptr<CDevicePageUI> page_;
+  int prepares_ = 0;
+  int builds_ = 0;
+  int prepared_at_build_ = -1;
+};
+
+TEST_F(PageShellTest, TimersAndDeviceTasksPrepareTheDeviceOnceAndBuildNothing) {
+  CDeviceOptionUI tab;
+  tab.bind(page_.get(), nullptr, 0, -1);
+  // A task the device posts finds its page prepared, not built.
+  std::vector<int> task_saw;
+  page_->post_to_ui([&] { task_saw.push_back(prepares_); });
+  EXPECT_EQ(prepares_, 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(task_saw, std::vector<int>{1});
+
+  // So does a timer, and a second one prepares nothing more.
+  EXPECT_TRUE(tab.OnTimer(kResyncTimerId));
+  EXPECT_TRUE(tab.OnTimer(kResyncTimerId));
+  const std::vector<PageWatchingDevice::Call> unbuilt{{1, false}, {1, false}};
+  EXPECT_EQ(device_->calls, unbuilt);
+  EXPECT_EQ(builds_, 0);
+  EXPECT_TRUE(device_->shown.empty());
+
+  // Built after the device acted, the controls are shown the device's state, once.
+  page_->build_controls();
+  page_->build_controls();
+  EXPECT_EQ(builds_, 1);
+  EXPECT_EQ(prepares_, 1);
+  EXPECT_EQ(device_->shown, (std::vector<PageWatchingDevice::Call>{{1, true}}));
+  page_.reset();  // before the tab it is bound to
 }
 
-TEST(PageShellTest, APageBuiltBeforeItsDeviceActedIsPreparedFirstAndShowsNothingYet) {
-  PageWatchingDevice* device = nullptr;
-  const DeviceFactory previous = SetDeviceFactory([&device](int) {
-    auto made = std::make_unique<PageWatchingDevice>();
-    device = made.get();
-    return made;
-  });
-  {
-    CDevicePageUI page(kDeviceKeyboard);
-    ASSERT_NE(device, nullptr);
-    int prepares = 0;
-    int prepared_at_build = -1;
-    device->watched = &page;
-    device->prepares = &prepares;
-    page.set_device_preparer([&prepares] { ++prepares; });
-    page.set_controls_builder([&] { prepared_at_build = prepares; });
-    page.build_controls();
-    EXPECT_EQ(prepared_at_build, 1);
-    // The device opens later and shows its state itself.
-    EXPECT_TRUE(device->shown.empty());
-    page.prepare_device();
-    EXPECT_EQ(prepares, 1);
-  }
-  SetDeviceFactory(previous);
+TEST_F(PageShellTest, APageBuiltBeforeItsDeviceActedIsPreparedFirstAndShowsNothingYet) {
+  page_->build_controls();
+  EXPECT_EQ(builds_, 1);
+  EXPECT_EQ(prepared_at_build_, 1);
+  // The device opens later and shows its state itself.
+  EXPECT_TRUE(device_->shown.empty());
+  page_->prepare_device();
+  EXPECT_EQ(prepares_, 1);
 }
 
 }  // namespace
