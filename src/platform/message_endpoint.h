@@ -4,18 +4,21 @@
 //
 // Only peers of our own user are accepted (checked on the socket's credentials). Messages that
 // only our own input hook may send are dropped. A peer may register under a window title so that
-// replies can be addressed to it ("RiduRozo" for the device-list query).
+// replies can be addressed to it ("RiduRozo" for the device-list query). The endpoint lives on
+// the user-interface thread and waits for its sockets through that thread's event loop.
 
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/local_message.h"
+#include "platform/local_socket.h"
 
-class QLocalSocket;
+class QSocketNotifier;
 
 namespace zova {
 
@@ -48,19 +51,29 @@ class MessageEndpoint : public QObject {
 
  private:
   struct Peer {
-    std::vector<uint8_t> pending;
+    LocalStream stream;
+    std::vector<uint8_t> pending;  // received bytes short of a whole frame
     std::string title;
+    // Children of the endpoint; the writable one is on while the stream holds unwritten bytes.
+    QSocketNotifier* readable = nullptr;
+    QSocketNotifier* writable = nullptr;
   };
+  // Peers by a number of their own: a descriptor may be reused while a dropped peer's notifier
+  // still waits for deletion.
+  using PeerId = uint64_t;
 
   void accept_connections();
-  void read_from(QLocalSocket* socket);
-  void drop(QLocalSocket* socket);
+  void read_from(PeerId id);
+  void flush_to(PeerId id);
+  void drop(PeerId id);
   // Queues `message` for the peer; drops the peer (false) when its queue would pass the bound.
-  bool write_to(QLocalSocket* socket, const LocalMessage& message);
+  bool write_to(PeerId id, const LocalMessage& message);
 
-  QLocalServer server_;
+  LocalListener listener_;
+  QSocketNotifier* incoming_ = nullptr;
   Handler handler_;
-  std::map<QLocalSocket*, Peer> peers_;
+  std::map<PeerId, Peer> peers_;
+  PeerId next_id_ = 1;
 };
 
 // Connects to the running instance, sends one message and disconnects. False when no instance

@@ -1,14 +1,14 @@
 #include "shell/instance.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLocalSocket>
+#include <QFile>
 #include <QThread>
 #include <cstdio>
 #include <string>
 
 #include "platform/instance_lock.h"
 #include "platform/local_message.h"
+#include "platform/local_socket.h"
 #include "platform/message_endpoint.h"
 #include "platform/paths.h"
 #include "shell/program_messages.h"
@@ -41,13 +41,8 @@ bool SingleInstance::hand_over(int wait_ms) {
 
 namespace {
 
-bool write_all(QLocalSocket& socket, const std::vector<uint8_t>& bytes) {
-  socket.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
-  while (socket.bytesToWrite() > 0) {
-    if (!socket.waitForBytesWritten(1000)) return false;
-  }
-  return true;
-}
+// How long one step of the exchange (connecting, a write making progress) may wait, in ms.
+constexpr int kStepTimeoutMs = 1000;
 
 void print_message(const LocalMessage& m) {
   std::printf("%s %lld %lld", m.name.c_str(), static_cast<long long>(m.wparam),
@@ -61,27 +56,21 @@ void print_message(const LocalMessage& m) {
 
 Exchange exchange_with_instance(const std::string& title, const LocalMessage& message, int wait_ms,
                                 const std::function<bool(const LocalMessage&)>& on_reply) {
-  std::unique_ptr<QCoreApplication> app;
-  int argc = 1;
-  char name[] = "zova";
-  char* argv[] = {name, nullptr};
-  if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
-  QLocalSocket socket;
-  socket.connectToServer(instance_socket_path());
-  if (!socket.waitForConnected(1000)) return Exchange::no_instance;
+  LocalStream stream =
+      connect_local(QFile::encodeName(instance_socket_path()).toStdString(), kStepTimeoutMs);
+  if (!stream.is_open()) return Exchange::no_instance;
   const LocalMessage registration{kRegisterPeerMessage, 0, 0,
                                   std::vector<uint8_t>(title.begin(), title.end())};
-  if (!write_all(socket, encode_local_message(registration)) ||
-      !write_all(socket, encode_local_message(message))) {
+  if (!write_all(stream, encode_local_message(registration), kStepTimeoutMs) ||
+      !write_all(stream, encode_local_message(message), kStepTimeoutMs)) {
     return Exchange::not_sent;
   }
   std::vector<uint8_t> buffer;
   QElapsedTimer clock;
   clock.start();
   while (clock.elapsed() < wait_ms) {
-    if (!socket.waitForReadyRead(static_cast<int>(wait_ms - clock.elapsed()))) break;
-    const QByteArray bytes = socket.readAll();
-    buffer.insert(buffer.end(), bytes.begin(), bytes.end());
+    const int left = static_cast<int>(wait_ms - clock.elapsed());
+    if (read_within(stream, buffer, left) != ReadResult::data) break;
     LocalMessage reply;
     while (decode_local_message(buffer, reply) == DecodeStatus::complete) {
       if (on_reply(reply)) return Exchange::sent;
