@@ -76,16 +76,6 @@ void CDeviceProfileUI::SetOptionTabScope(QWidget* scope) {
   tab_scope_ = scope;
 }
 
-bool CDeviceProfileUI::Init(std::filesystem::path folder, int device_type,
-                            std::filesystem::path default_document) {
-  auto list =
-      std::make_unique<CProfileList>(std::move(folder), device_type, std::move(default_document));
-  const bool ok = list->Load();
-  if (!ok) debug_line("profile list could not be written");
-  Init(std::move(list), device_type);
-  return ok;
-}
-
 void CDeviceProfileUI::Init(std::unique_ptr<CProfileList> list, int device_type) {
   timer_->stop();
   delay_ = ProfileSelectionDelay();

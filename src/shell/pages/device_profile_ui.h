@@ -78,12 +78,9 @@ class CDeviceProfileUI : public QWidget, public ui::IControlUI {
 
   QString GetClass() const override { return QStringLiteral("DeviceProfile"); }
 
-  // Loads the device's profile list (creating it with "profile1" in a new folder), fills the
-  // combo, selects the stored active profile and sets the option tabs of the device type.
-  // folder: the device's user folder; device_type: the catalogue's type; default_document: the
-  // kind's factory profile. Returns false when the list could not be written.
-  bool Init(std::filesystem::path folder, int device_type, std::filesystem::path default_document);
-  // The same with a list its device's page loaded before its controls were built.
+  // Takes the device's loaded profile list (its page loads it, creating it with "profile1" in a
+  // new folder, before the controls are built), fills the combo, selects the active profile and
+  // sets the option tabs of the device type (the catalogue's type).
   void Init(std::unique_ptr<CProfileList> list, int device_type);
 
   // Reads the profile list file again (after the device changed it) and shows it; the active

@@ -53,6 +53,16 @@ QString SourceDir() {
 }
 
 // Records every message and answers questions (buttons 1) from a script, "yes" when it runs out.
+// Loads the kind's list as its device page does, then hands it to the area; false when the list
+// could not be written.
+bool InitLoaded(CDeviceProfileUI& area, const fs::path& folder, int device_type,
+                const fs::path& default_document) {
+  auto list = std::make_unique<CProfileList>(folder, device_type, default_document);
+  const bool ok = list->Load();
+  area.Init(std::move(list), device_type);
+  return ok;
+}
+
 class FakeMessageBox : public IProfileMessageBox {
  public:
   int Show(QWidget*, const QString& key, int buttons) override {
@@ -139,7 +149,7 @@ class ProfileUiTest : public ::testing::Test {
     ui_->SetFileDialog(files_);
     changes_.clear();
     ui_->SetActiveProfileChanged([this](const ProfileChange& c) { changes_.push_back(c); });
-    ASSERT_TRUE(ui_->Init(folder_, device_type, default_doc_));
+    ASSERT_TRUE(InitLoaded(*ui_, folder_, device_type, default_doc_));
     wnd_->ShowWindow();
   }
 
@@ -706,8 +716,8 @@ TEST(ProfileUiOptionTabs, DeviceTypeHidesAndShowsTabs) {
     auto* ui = new CDeviceProfileUI(&page);
     ui->SetMessageBox(std::make_shared<FakeMessageBox>());
     ui->SetOptionTabScope(&page);
-    ASSERT_TRUE(
-        ui->Init(fs::path(dir.path().toStdString()), c.type, default_data_dir() / "keyboard.Json"));
+    ASSERT_TRUE(InitLoaded(*ui, fs::path(dir.path().toStdString()), c.type,
+                           default_data_dir() / "keyboard.Json"));
     for (const char* name : kTabs) {
       const bool headset_tab = std::string(name) == "6533_voice_Op_tab" ||
                                std::string(name) == "magic_Op_tab" ||
