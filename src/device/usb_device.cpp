@@ -14,7 +14,6 @@ namespace zova {
 namespace {
 
 constexpr auto kPassWait = std::chrono::milliseconds(1);
-constexpr auto kClosedIdle = std::chrono::milliseconds(100);
 constexpr auto kFailedFramePause = std::chrono::milliseconds(200);
 constexpr auto kSyncPollWait = std::chrono::milliseconds(16);
 // A batch of the headset's light reports is ended when the writer still has it after this long:
@@ -26,8 +25,8 @@ constexpr auto kNoStreamDue = std::chrono::milliseconds::max();
 // The light thread sleeps at most as long as the slowest effect step (ten ticks of 15.625 ms at
 // speed 0; sixteen for the mouse's slowest row), rounded up.
 constexpr int64_t kLongestPassWaitMs = 250;
-// A light thread whose frame nobody takes looks again at least this often; a new viewer (a shown
-// preview, a stream) wakes it at once.
+// A light thread whose frame nobody takes, or whose channel is closed, looks again at least this
+// often; a new viewer (a shown preview, a stream) or the device's opening wakes it at once.
 constexpr auto kRestCheck = std::chrono::milliseconds(1000);
 // The button of a device picture that shows the logo's light.
 constexpr const char* kLogoButtonName = "logo";
@@ -198,7 +197,11 @@ void CVornixUSBDevice::clear_effect_state() {
 }
 
 void CVornixUSBDevice::device_opened() {
-  if (!light_thread_running()) start_light_thread();
+  if (!light_thread_running()) {
+    start_light_thread();
+  } else {
+    light_wake_->set();  // it rests while the channel is closed
+  }
 }
 
 void CVornixUSBDevice::on_key_event(int position, int action) {
@@ -564,9 +567,10 @@ void CVornixUSBDevice::start_light_thread() {
             if (!pass) break;
             step = light_thread_step(next_pass);
           }
-          if (step.idle && stop.wait_for(kClosedIdle)) break;
-          if (step.resting) wake->wait_for(kRestCheck);  // a new viewer or the stop ends the rest
-          wait = step.wait;
+          // A closed channel or a frame nobody takes: the opening, a new viewer or the stop
+          // ends the rest, and the next step is due at once.
+          if (step.idle || step.resting) wake->wait_for(kRestCheck);
+          wait = step.idle || step.resting ? std::chrono::milliseconds(0) : step.wait;
         }
         debug_line(exit_line);
       });

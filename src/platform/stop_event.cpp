@@ -27,6 +27,8 @@ bool ManualResetEvent::is_set() const {
 
 bool ManualResetEvent::wait_for(std::chrono::milliseconds timeout) const {
   std::unique_lock lock(mutex_);
+  // A timed wait whose time is already up still puts the thread to sleep for a moment.
+  if (timeout <= std::chrono::milliseconds(0)) return signalled_;
   return changed_.wait_for(lock, timeout, [this] { return signalled_; });
 }
 

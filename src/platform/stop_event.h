@@ -22,7 +22,8 @@ class ManualResetEvent {
   void reset();
   bool is_set() const;
 
-  // Waits until the event is set or the time-out passes; true when set.
+  // Waits until the event is set or the time-out passes; true when set. A time-out of zero (or
+  // less) only looks: the thread does not sleep.
   bool wait_for(std::chrono::milliseconds timeout) const;
   void wait() const;
 

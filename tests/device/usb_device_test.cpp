@@ -561,8 +561,10 @@ TEST_F(DeviceTest, LightThreadRunsOnlyWhileOpenAndNotSynchronised) {
   device_.start_light_thread();
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(device_.passes.load(), 0);  // channel closed: idle
+  // The opening wakes the thread that rests while the channel is closed.
   device_.command_channel().set_open(true);
-  std::this_thread::sleep_for(150ms);  // the idle sleep is 100 ms
+  device_.device_opened();
+  std::this_thread::sleep_for(150ms);
   EXPECT_GT(device_.passes.load(), 0);
   device_.command_channel().set_synchronised_lighting(true);
   std::this_thread::sleep_for(10ms);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -73,6 +74,26 @@ bool readable(int fd, std::chrono::milliseconds wait) {
 }
 
 // After each step, the descriptor must poll readable exactly while the event is set.
+// The times this thread gave up the processor of its own accord (each sleep is one).
+long VoluntarySwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nvcsw;
+}
+
+TEST(ManualResetEvent, AWaitOfNoTimeOnlyLooks) {
+  ManualResetEvent event;
+  const long before = VoluntarySwitches();
+  int seen_set = 0;
+  for (int i = 0; i < 200; ++i) seen_set += event.wait_for(0ms) ? 1 : 0;
+  // A timed wait that is already over still puts the thread to sleep once each time.
+  EXPECT_LT(VoluntarySwitches() - before, 20);
+  EXPECT_EQ(seen_set, 0);
+  event.set();
+  EXPECT_TRUE(event.wait_for(0ms));
+  EXPECT_TRUE(event.wait_for(-5ms));
+}
+
 TEST(ManualResetEvent, ItsDescriptorPollsReadableExactlyWhileSet) {
   struct Step {
     const char* what;
