@@ -18,8 +18,7 @@ constexpr auto kFailedFramePause = std::chrono::milliseconds(200);
 constexpr auto kSyncPollWait = std::chrono::milliseconds(16);
 // A batch of the headset's light reports is ended when the writer still has it after this long:
 // a short bound keeps a stalled write from holding up the frames behind it.
-constexpr int kHeadsetFrameTimeoutMs = 100;
-constexpr auto kHeadsetFrameTimeout = std::chrono::milliseconds(kHeadsetFrameTimeoutMs);
+constexpr auto kHeadsetFrameTimeout = std::chrono::milliseconds(100);
 // Nothing to stream: the light thread's wait is set by its passes alone.
 constexpr auto kNoStreamDue = std::chrono::milliseconds::max();
 // The light thread sleeps at most as long as the slowest effect step (ten ticks of 15.625 ms at
@@ -469,7 +468,7 @@ void CVornixUSBDevice::forget_sent_lights() {
 
 bool CVornixUSBDevice::send_headset_lights() {
   if (!post_headset_lights()) return false;
-  return collect_headset_lights(kHeadsetFrameTimeoutMs).value_or(false);
+  return collect_headset_lights(static_cast<int>(kHeadsetFrameTimeout.count())).value_or(false);
 }
 
 bool CVornixUSBDevice::post_headset_lights() {

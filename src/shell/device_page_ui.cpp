@@ -115,10 +115,9 @@ void CDevicePageUI::load_profiles(const std::filesystem::path& folder, int devic
   profiles_ = std::make_unique<CProfileList>(folder, device_type, default_document);
   device_type_ = device_type;
   if (!profiles_->Load()) debug_line("profile list could not be written");
-  const std::string active = profiles_->ActiveIdentifier();
-  device_->set_profile_id(active);
+  device_->set_profile_id(profiles_->ActiveIdentifier());
   default_document_ = default_document;
-  active_document_ = active.empty() ? std::filesystem::path() : profiles_->DocumentPath(active);
+  active_document_ = profiles_->ActiveDocument();
 }
 
 void CDevicePageUI::init_profile_area() {

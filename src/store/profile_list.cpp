@@ -41,6 +41,11 @@ fs::path CProfileList::ListPath() const {
   return folder_ / kListFileName;
 }
 
+fs::path CProfileList::ActiveDocument() const {
+  const std::string active = ActiveIdentifier();
+  return active.empty() ? fs::path() : DocumentPath(active);
+}
+
 fs::path CProfileList::DocumentPath(std::string_view identifier) const {
   return folder_ / (std::string(identifier) + ".Json");
 }

@@ -92,6 +92,8 @@ class CProfileList {
   int SelectedIndex() const;
   // Identifier of the profile the device runs (the last selected row's).
   std::string ActiveIdentifier() const;
+  // Its document's path; empty when no profile is active.
+  std::filesystem::path ActiveDocument() const;
   // "profileselect" as stored in the list file.
   int StoredSelection() const;
 

@@ -41,8 +41,8 @@ class HidWriteBatch {
   HidWriteBatch(const HidWriteBatch&) = delete;
   HidWriteBatch& operator=(const HidWriteBatch&) = delete;
 
-  // True once the writer is done with it (every report went out, or one failed), or its queue was
-  // aborted or the node died.
+  // True once the writer is done with it (every report went out, or one failed: on a node that
+  // died each write fails) or its queue was aborted.
   bool finished() const;
   // Waits at most `timeout_ms` (kHidInfinite: no limit) for the batch to finish, then ends it: a
   // report that never reached the kernel is taken back, and one still inside it leaves the node

@@ -421,8 +421,7 @@ std::string CDeviceProfileUI::ActiveIdentifier() const {
 }
 
 std::filesystem::path CDeviceProfileUI::ActiveDocument() const {
-  if (!list_ || list_->ActiveIdentifier().empty()) return {};
-  return list_->DocumentPath(list_->ActiveIdentifier());
+  return list_ ? list_->ActiveDocument() : std::filesystem::path();
 }
 
 void RegisterDeviceProfileControl() {
